@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace tarvelo {
+
+// Two frames paced by a timer and a tick counter: start() only enables the
+// timer; tick 1 sends the first frame; tick 6 resets the counter, stops the
+// timer and sends the second. A start while running changes nothing.
+class PacedSequence : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int SecondTick = 6;
+
+    PacedSequence(QTimer &timer, std::function<void()> first, std::function<void()> second,
+                  QObject *parent = nullptr);
+
+    void start();
+    // One tick of the timer; connected to its timeout, called by tests.
+    void tick();
+    int count() const { return m_count; }
+    bool running() const { return m_timer.isActive(); }
+
+private:
+    QTimer &m_timer;
+    std::function<void()> m_first;
+    std::function<void()> m_second;
+    int m_count = 0;
+};
+
+// The serial gathering: a data-received notification starts the timer;
+// its third tick stops it, resets the count and asks for the read.
+class ReceiveGatherer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int ReadTick = 3;
+
+    ReceiveGatherer(QTimer &timer, std::function<void()> read, QObject *parent = nullptr);
+
+    void dataReceived();
+    void tick();
+    int count() const { return m_count; }
+    bool gathering() const { return m_timer.isActive(); }
+
+private:
+    QTimer &m_timer;
+    std::function<void()> m_read;
+    int m_count = 0;
+};
+
+} // namespace tarvelo

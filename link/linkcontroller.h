@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace tarvelo {
+
+class SerialLink;
+class NetworkLink;
+
+enum class LinkKind { Serial, Network };
+
+// What the transport controls of the main window show. The controller
+// changes it step by step as its handlers run; the window only mirrors it.
+struct LinkView {
+    bool serialTicked = false;     // 串口
+    bool networkTicked = false;    // 网络
+    bool serialBoxEnabled = true;  // 串口
+    bool networkBoxEnabled = true; // 网络
+    bool searchEnabled = true;     // 搜索
+    bool portListEnabled = true;   // ComboComm
+    bool hostEnabled = false;      // 设备IP
+    bool switchOn = false;         // ImgSwitchOn shown, ImgSwitchOff hidden
+    QString caption;               // 连接And断开连接: the link indicator
+    QString status;                // TxtStatus
+
+    bool operator==(const LinkView &) const = default;
+};
+
+// The transport choice and the connect/disconnect cycle of the main window.
+class LinkController : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        SerialReady,
+        SerialOpen,
+        SerialStalled,
+        NetworkReady,
+        NetworkConnecting,
+        NetworkConnected,
+    };
+    Q_ENUM(State)
+
+    static inline const QString ConnectCaption = QStringLiteral("连   接");
+    static inline const QString DisconnectCaption = QStringLiteral("断开连接");
+    static inline const QString ConnectedMessage = QStringLiteral("设 备 已 连 接 ！ ！ ！");
+
+    LinkController(SerialLink &serial, NetworkLink &network, QObject *parent = nullptr);
+
+    State state() const { return m_state; }
+    LinkKind kind() const;
+    bool linkActive() const { return m_linkActive; }
+    void setLinkActive(bool active) { m_linkActive = active; }
+    const LinkView &view() const { return m_view; }
+    // True while the link indicator reads "断开连接".
+    bool linkUp() const { return m_view.caption == DisconnectCaption; }
+
+    // Press of 连接And断开连接 with the texts of ComboComm and 设备IP.
+    void press(const QString &portName, const QString &host);
+    // Click on 串口 / 网络 (also when the program ticks them): the new tick.
+    void serialClicked(bool ticked);
+    void networkClicked(bool ticked);
+    // A device number was selected while 网络 is ticked.
+    void deviceNumberSelected();
+
+signals:
+    void viewChanged(const LinkView &view);
+    void stateChanged(State state);
+    // An operator message (title 提示信息, one OK button). Emitted in the
+    // middle of a handler; the handler goes on when the receiver returns.
+    void message(const QString &text);
+
+private:
+    // ... implementation detail
+    SerialLink &m_serial;
+    NetworkLink &m_network;
+    State m_state = State::SerialReady;
+    bool m_linkActive = false;
+    LinkView m_view;
+};
+
+} // namespace tarvelo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+namespace tarvelo {
+
+// The serial port object of the main window: 9600,N,8,1, raw bytes.
+class SerialLink : public QObject {
+    Q_OBJECT
+public:
+    enum class OpenResult { Opened, Busy, Failed };
+
+    explicit SerialLink(QObject *parent = nullptr);
+
+    QSerialPort *port() { return &m_port; }
+
+    // Every port that exists, free or held by another program, in a stable
+    // order. Opens each on trial and closes it again.
+    static QStringList SearchSerialPorts();
+
+    // Once at start-up: port name, line settings, buffer sizes and discards.
+    // Stops silently at the first failure.
+    void ConfigureSerialPort(const QString &name, const QString &speed, const QString &parity,
+                             const QString &dataBits, const QString &stopBits);
+    // At each connect: port name and line settings. False on a name that
+    // cannot be read or a setting that is refused.
+    bool SetSerialPortSettings(const QString &name, const QString &speed, const QString &parity,
+                               const QString &dataBits, const QString &stopBits);
+
+    OpenResult open();
+    void close();
+    bool isOpen() const { return m_port.isOpen(); }
+
+    // The port as the status texts name it ("COM3", "ttyUSB0").
+    QString displayName() const { return m_displayName; }
+    // "9600,N,8,1"
+    QString lineSettings() const { return m_lineSettings; }
+
+    // Writes all bytes, in order; nothing waiting is discarded first.
+    bool write(const QByteArray &bytes);
+    QByteArray readAll();
+    void discardInput();
+
+signals:
+    void dataReceived();
+    // The open port failed underneath (adapter removed, far end gone).
+    // The port is closed before this is emitted.
+    void lost();
+
+private:
+    QSerialPort m_port;
+    QString m_displayName;
+    QString m_lineSettings;
+};
+
+} // namespace tarvelo

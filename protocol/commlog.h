@@ -1,0 +1,38 @@
+#pragma once
+
+#include "frame.h"
+
+#include <QObject>
+#include <QString>
+
+namespace tarvelo {
+
+// The running record of the traffic with the device. Each entry is CR LF,
+// a label, the content and CR LF; once the text reaches 512 characters it is
+// emptied, the entry that got it there included.
+class CommLog : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype Limit = 512;
+
+    static inline const QString SentLabel = QStringLiteral("-->发送：");
+    static inline const QString PanLabel = QStringLiteral("<--水平角度：");
+    static inline const QString TiltLabel = QStringLiteral("<--垂直角度：");
+    static inline const QString ReceivedLabel = QStringLiteral("<--接收：");
+
+    using QObject::QObject;
+
+    const QString &text() const { return m_text; }
+
+    void appendEntry(const QString &label, const QString &content);
+    void LogSentFrame(const Frame &frame);
+    void clear();
+
+signals:
+    void textChanged(const QString &text);
+
+private:
+    QString m_text;
+};
+
+} // namespace tarvelo
