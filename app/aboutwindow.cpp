@@ -1,0 +1,59 @@
+#include "aboutwindow.h"
+
+#include "fonts.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace tarvelo {
+
+AboutWindow::AboutWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("FrmAbout"));
+    setWindowTitle(QStringLiteral("AboutUs"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(425, 120);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::HighlightedText));
+    setPalette(pal);
+
+    auto *frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setGeometry(8, 8, 409, 73);
+
+    auto *notice = new QLabel(QStringLiteral("Tarvelo 云台控制  由 Tarvelo 开发组制作"), frame);
+    notice->setObjectName(QStringLiteral("Label1"));
+    notice->setGeometry(16, 24, 361, 25);
+    notice->setFont(Fonts::SongTi(12, true));
+    // The text starts right of the emblem that shares its line.
+    notice->setIndent(112);
+
+    m_image = new QLabel(frame);
+    m_image->setObjectName(QStringLiteral("Image1"));
+    m_image->setGeometry(97, 21, 25, 25);
+
+    auto *ok = new QPushButton(QStringLiteral("Confirm"), this);
+    ok->setObjectName(QStringLiteral("CmdAboutOk"));
+    ok->setGeometry(344, 88, 73, 25);
+    ok->setFont(Fonts::SongTi(12, true));
+    connect(ok, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void AboutWindow::loadPicture()
+{
+    m_image->setPixmap(QPixmap(QStringLiteral(":/images/bitmap101.png")));
+}
+
+void AboutWindow::centreOnScreen()
+{
+    const QRect screen = this->screen()->geometry();
+    move(screen.x() + (screen.width() - width()) / 2,
+         screen.y() + (screen.height() - height()) / 2);
+}
+
+} // namespace tarvelo

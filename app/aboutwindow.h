@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tarvelo {
+
+// FrmAbout: who made the program. Not modal; Confirm closes and unloads it.
+class AboutWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit AboutWindow(QWidget *parent = nullptr);
+
+    // Image1 := bitmap 101.
+    void loadPicture();
+    void centreOnScreen();
+
+private:
+    QLabel *m_image;
+};
+
+} // namespace tarvelo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "frame.h"
+
+namespace tarvelo {
+
+class CommLog;
+class LinkController;
+class NetworkLink;
+class SerialLink;
+
+// The single transmit path: every command frame of the program goes out
+// through SendFrame.
+class Transmitter {
+public:
+    Transmitter(const LinkController &controller, SerialLink &serial, NetworkLink &network,
+                CommLog &log);
+
+    // Drops the frame silently unless the link indicator reads "断开连接".
+    // Otherwise writes the checksum into byte 6, logs the frame and writes
+    // its seven bytes, in order, to the chosen transport.
+    void SendFrame(Frame &frame);
+
+private:
+    const LinkController &m_controller;
+    SerialLink &m_serial;
+    NetworkLink &m_network;
+    CommLog &m_log;
+};
+
+} // namespace tarvelo

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Set-up, build and start in one go on Debian:
+#   tools/dev.sh run    install what is missing, build, start the simulated
+#                       head on loopback and the program
+#   tools/dev.sh test   install what is missing, build, run every test (also
+#                       in a sanitizer build) and the short fuzz runs
+# Works as root, through sudo, or as a normal user (sudo is then asked for
+# only when packages are missing). Running it again does only what is needed.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${TARVELO_BUILD:-$ROOT/build}"
+JOBS="$(nproc)"
+
+PACKAGES=(
+    cmake make g++ pkg-config
+    qt6-base-dev qt6-serialport-dev libgl-dev
+    fonts-noto-cjk
+)
+TEST_PACKAGES=(clang libclang-rt-14-dev socat)
+
+as_user() {
+    # Under sudo the build belongs to the user who asked for it.
+    if [[ $EUID -eq 0 && -n "${SUDO_USER:-}" && "${SUDO_USER}" != root ]]; then
+        runuser -u "$SUDO_USER" -- "$@"
+    else
+        "$@"
+    fi
+}
+
+install_missing() {
+    local missing=()
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done
+    [[ ${#missing[@]} -eq 0 ]] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [[ $EUID -ne 0 ]] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}
+
+build() {
+    local dir="$1"; shift
+    as_user cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    as_user cmake --build "$dir" -j"$JOBS"
+}
+
+run_program() {
+    install_missing "${PACKAGES[@]}"
+    build "$BUILD"
+    # A first start talks to the simulated head: its address is prepared
+    # only when the program has no address file of its own yet.
+    [[ -e "$BUILD/123.ini" ]] || as_user sh -c "printf '127.0.0.1\r\n' > '$BUILD/123.ini'"
+    as_user "$BUILD/tools/sim/tarvelo-sim" --listen 127.0.0.1 --port 4196 --window &
+    local sim=$!
+    trap 'kill $sim 2>/dev/null || true' EXIT
+    as_user "$BUILD/tarvelo"
+}
+
+run_tests() {
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    build "$BUILD"
+    as_user ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 300
+
+    echo "== The same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+    build "$BUILD-asan" -DTARVELO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    as_user ctest --test-dir "$BUILD-asan" --output-on-failure -j"$JOBS" --timeout 600
+
+    if [[ -x "$ROOT/tests/fuzz/run.sh" ]]; then
+        echo "== Short fuzz runs"
+        as_user bash "$ROOT/tests/fuzz/run.sh" "$BUILD-fuzz" "${TARVELO_FUZZ_SECONDS:-10}"
+    fi
+}
+
+case "${1:-}" in
+    run) run_program ;;
+    test) run_tests ;;
+    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
