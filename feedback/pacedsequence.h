@@ -19,7 +19,9 @@ public:
                   QObject *parent = nullptr);
 
     void start();
-    // One tick of the timer; connected to its timeout, called by tests.
+    // One tick of the timer. The timer's owner connects its timeout here
+    // (the sequence does not, so a tick is never counted twice); tests call
+    // it directly.
     void tick();
     int count() const { return m_count; }
     bool running() const { return m_timer.isActive(); }
@@ -41,6 +43,7 @@ public:
     ReceiveGatherer(QTimer &timer, std::function<void()> read, QObject *parent = nullptr);
 
     void dataReceived();
+    // One tick of the timer; connected by the timer's owner, as above.
     void tick();
     int count() const { return m_count; }
     bool gathering() const { return m_timer.isActive(); }

@@ -1,1 +1,53 @@
-// placeholder
+#include "feedback/replydecoder.h"
+
+#include "protocol/commlog.h"
+#include "protocol/frame.h"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr quint8 PanReply = 0x59;
+constexpr quint8 TiltReply = 0x5B;
+constexpr qsizetype ShortestReply = 4;
+
+quint8 ByteAt(const QByteArray &chunk, qsizetype index) {
+    // A 4- or 5-byte angle reply reads its missing position bytes as 0.
+    return index < chunk.size() ? quint8(chunk[index]) : 0;
+}
+
+quint16 PositionOf(const QByteArray &chunk) {
+    return quint16(ByteAt(chunk, 4) * 256 + ByteAt(chunk, 5));
+}
+
+} // namespace
+
+std::optional<LogEntry> DecodeReply(const QByteArray &chunk) {
+    if (chunk.size() < ShortestReply || ByteAt(chunk, 0) != FrameSync)
+        return std::nullopt;
+    switch (ByteAt(chunk, 3)) {
+    case PanReply:
+        return LogEntry{CommLog::PanLabel, AngleText(PositionOf(chunk))};
+    case TiltReply:
+        return LogEntry{CommLog::TiltLabel, AngleText(PositionOf(chunk))};
+    default:
+        return LogEntry{
+            CommLog::ReceivedLabel,
+            ByteText(reinterpret_cast<const quint8 *>(chunk.constData()), chunk.size())};
+    }
+}
+
+QString AngleText(quint16 hundredths) {
+    // Built from the integer count so that no floating-point formatting can
+    // show 123.45 as 123.4499999.
+    const int whole = hundredths / 100;
+    const int fraction = hundredths % 100;
+    QString text = QString::number(whole);
+    if (fraction % 10 != 0)
+        text += QStringLiteral(".%1").arg(fraction, 2, 10, QLatin1Char('0'));
+    else if (fraction != 0)
+        text += QStringLiteral(".%1").arg(fraction / 10);
+    return text + QStringLiteral(" °");
+}
+
+} // namespace tarvelo

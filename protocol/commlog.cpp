@@ -1,1 +1,30 @@
-// placeholder
+#include "protocol/commlog.h"
+
+namespace tarvelo {
+
+namespace {
+const QString LineEnd = QStringLiteral("\r\n");
+}
+
+void CommLog::appendEntry(const QString &label, const QString &content) {
+    m_text += LineEnd;
+    m_text += label;
+    m_text += content;
+    m_text += LineEnd;
+    // The entry that reaches the limit goes with the rest, so at most
+    // Limit - 1 characters are ever shown between entries.
+    if (m_text.size() >= Limit)
+        m_text.clear();
+    emit textChanged(m_text);
+}
+
+void CommLog::LogSentFrame(const Frame &frame) {
+    appendEntry(SentLabel, ByteText(frame));
+}
+
+void CommLog::clear() {
+    m_text.clear();
+    emit textChanged(m_text);
+}
+
+} // namespace tarvelo
