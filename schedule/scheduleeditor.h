@@ -28,20 +28,35 @@ public:
     // Kai_N and Guan_N from the two boxes; nothing for N outside 0 .. 98.
     void StoreEditorTimes(int row);
 
-    QCheckBox *modeBox(int code); // Check1 .. Check10 for codes 0 .. 9
+    QCheckBox *modeBox(int code); // Check1 .. Check10 for codes 0 .. 9; else null
 
 signals:
     // 退出配置 was clicked; the window has been hidden already.
     void confirmed();
+    // A warning for the operator (an unreadable time); the window shows no
+    // message box itself.
     void message(const QString &text);
 
 protected:
+    // The title bar's close: hides the window and puts the controls back to
+    // their first state; armed times and Yundongmoshi stay.
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildTimeFrame();
+    void buildModeFrame();
+    void chooseMode(int code, bool ticked);
+    void checkTimeText(const QString &text);
+    void resetControls();
+    void centreOnScreen();
+
     ArmedTimes m_armed;
     QString m_mode;
-    // controls ...
+    QLineEdit *m_onTime = nullptr;
+    QLineEdit *m_offTime = nullptr;
+    std::array<QCheckBox *, 10> m_modeBoxes{};
+    QPushButton *m_okButton = nullptr;
+    bool m_placed = false; // centred since it was last closed
 };
 
 } // namespace tarvelo

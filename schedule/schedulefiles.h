@@ -18,12 +18,14 @@ inline const QString FlagsFileName = QStringLiteral("322.ini");
 QByteArray EncodeGbk(const QString &text);
 QString DecodeGbk(const QByteArray &bytes);
 
-// Lines of a file as read: a line ends at CR or at CR LF. Nothing when the
-// file cannot be opened as a regular file.
+// The first lines of a file, at most maxLines: a line ends at CR or at CR LF
+// (a lone LF stays in the line), and a last line without an end counts.
+// Reading stops before a line longer than 64 KiB. Nothing when the file
+// cannot be opened as a regular file.
 std::optional<QStringList> ReadGbkLines(const QString &path, qsizetype maxLines);
 
 // "True"/"False" in any letter case, or a decimal number (0 false, other
-// true). Nothing for anything else.
+// true), with or without spaces or tabs around it. Nothing for anything else.
 std::optional<bool> ParseFlag(const QString &line);
 
 // The loaders return what they could read before their first failure:

@@ -2,6 +2,8 @@
 
 #include <QListWidget>
 
+#include <functional>
+
 namespace tarvelo {
 
 // 定时配置: the 99 schedule rows with a check box each, in index order.
@@ -17,9 +19,11 @@ public:
     QStringList rowTexts() const;
     QList<bool> ticks() const;
 
-    // The editor's OK: insert the text as a new row at N, tick it, remove
-    // row N + 1 (the old row). Other rows keep texts and marks.
-    void replaceRow(int row, const QString &text);
+    // The editor's OK: insert the text as a new row at N, run afterInsert
+    // (the editor's StoreEditorTimes, if given), tick row N, remove row N + 1
+    // (the old row). Other rows keep texts and marks. Nothing for a row
+    // outside the list.
+    void replaceRow(int row, const QString &text, const std::function<void()> &afterInsert = {});
 
 signals:
     // A row was double-clicked (its index).

@@ -1,0 +1,320 @@
+#include "schedule/scheduleeditor.h"
+#include "schedule/schedulemodel.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarvelo;
+
+namespace {
+
+const QString BadTimeMessage =
+    QStringLiteral("输入时间有误，请重新输入，如有疑问请点击面板上的“定时配置说明”查看");
+
+QList<int> TickedCodes(ScheduleEditor &editor) {
+    QList<int> codes;
+    for (int code = 0; code < 10; ++code) {
+        if (editor.modeBox(code)->isChecked())
+            codes.append(code);
+    }
+    return codes;
+}
+
+QLineEdit *OnBox(ScheduleEditor &editor) {
+    return editor.findChild<QLineEdit *>("开_00");
+}
+
+QLineEdit *OffBox(ScheduleEditor &editor) {
+    return editor.findChild<QLineEdit *>("关_00");
+}
+
+} // namespace
+
+class ScheduleEditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsWithZeroTimesNoModeAndItsNamedControls();
+    void modeBoxesCarryTheirCaptionsAndPlaces_data();
+    void modeBoxesCarryTheirCaptionsAndPlaces();
+    void editorControlsUseTheLargeFontAndFramesTheDefault();
+
+    void tickingABoxChoosesItsModeAndClearsTheOthers_data();
+    void tickingABoxChoosesItsModeAndClearsTheOthers();
+    void clickingCheck4AfterCheck1ChoosesTrackThree();
+    void clearingTheOnlyTickedBoxKeepsTheMode();
+
+    void timeTextChangesWarnAboutUnreadableTimes_data();
+    void timeTextChangesWarnAboutUnreadableTimes();
+    void typingWarnsAtEveryUnreadableStep();
+
+    void storingTimesArmsExactlyThatRow_data();
+    void storingTimesArmsExactlyThatRow();
+    void storingTimesOutsideTheRowsChangesNothing();
+
+    void okHidesTheWindowBeforeItConfirms();
+    void closeResetsControlsButKeepsArmedTimesAndMode();
+    void showingCentresTheWindowUntilItIsMoved();
+};
+
+void ScheduleEditorTest::startsWithZeroTimesNoModeAndItsNamedControls() {
+    ScheduleEditor editor;
+    QCOMPARE(editor.objectName(), "Form2");
+    QCOMPARE(editor.windowTitle(), "定时配置");
+    QVERIFY(editor.isWindow());
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(editor.onTimeText(), "00:00:00");
+    QCOMPARE(editor.offTimeText(), "00:00:00");
+    QVERIFY(editor.Yundongmoshi().isEmpty());
+    QCOMPARE(TickedCodes(editor), QList<int>{});
+
+    QCOMPARE(editor.findChild<QGroupBox *>("灯开关时间配置")->title(), "灯开关时间配置");
+    QCOMPARE(editor.findChild<QGroupBox *>("巡航模式")->title(), "模式配置");
+    QCOMPARE(editor.findChild<QLabel *>("Lab1")->text(), "开：");
+    QCOMPARE(editor.findChild<QLabel *>("Lab2")->text(), "关：");
+    QCOMPARE(OnBox(editor)->geometry(), QRect(88, 40, 96, 27));
+    QCOMPARE(OffBox(editor)->geometry(), QRect(440, 40, 96, 27));
+    auto *ok = editor.findChild<QPushButton *>("退出配置");
+    QCOMPARE(ok->text(), "确定");
+    QVERIFY(editor.rect().contains(ok->geometry()));
+    for (int code = 0; code < 10; ++code)
+        QVERIFY(editor.rect().contains(editor.modeBox(code)->parentWidget()->geometry()));
+    QCOMPARE(editor.modeBox(-1), nullptr);
+    QCOMPARE(editor.modeBox(10), nullptr);
+}
+
+void ScheduleEditorTest::modeBoxesCarryTheirCaptionsAndPlaces_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("Check1") << 0 << "Check1"
+                            << "不自动巡航" << QRect(16, 24, 129, 25);
+    QTest::newRow("Check10") << 9 << "Check10"
+                             << "巡航" << QRect(304, 24, 81, 25);
+    QTest::newRow("Check2") << 1 << "Check2"
+                            << "巡迹一" << QRect(16, 56, 89, 25);
+    QTest::newRow("Check5") << 4 << "Check5"
+                            << "巡迹四" << QRect(448, 56, 89, 25);
+    QTest::newRow("Check6") << 5 << "Check6"
+                            << "巡迹五" << QRect(16, 88, 89, 25);
+    QTest::newRow("Check8") << 7 << "Check8"
+                            << "巡迹七" << QRect(304, 88, 89, 25);
+    QTest::newRow("Check9") << 8 << "Check9"
+                            << "巡迹八" << QRect(448, 88, 89, 25);
+}
+
+void ScheduleEditorTest::modeBoxesCarryTheirCaptionsAndPlaces() {
+    QFETCH(int, code);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+    ScheduleEditor editor;
+    QCheckBox *box = editor.modeBox(code);
+    QCOMPARE(box, editor.findChild<QCheckBox *>(name));
+    QCOMPARE(box->parentWidget()->objectName(), "巡航模式");
+    QCOMPARE(box->text(), caption);
+    QCOMPARE(box->geometry(), geometry);
+}
+
+void ScheduleEditorTest::editorControlsUseTheLargeFontAndFramesTheDefault() {
+    ScheduleEditor editor;
+    QList<QWidget *> large{OnBox(editor), OffBox(editor), editor.findChild<QLabel *>("Lab1"),
+                           editor.findChild<QLabel *>("Lab2")};
+    for (int code = 0; code < 10; ++code)
+        large.append(editor.modeBox(code));
+    for (QWidget *widget : large) {
+        QCOMPARE(widget->font().family(), "宋体");
+        QCOMPARE(widget->font().pointSizeF(), 14.25);
+        QVERIFY2(widget->font().bold(), qPrintable(widget->objectName()));
+    }
+    for (const char *name : {"灯开关时间配置", "巡航模式", "退出配置"})
+        QCOMPARE(editor.findChild<QWidget *>(QString::fromUtf8(name))->font(), QFont());
+}
+
+void ScheduleEditorTest::tickingABoxChoosesItsModeAndClearsTheOthers_data() {
+    QTest::addColumn<int>("code");
+    for (int code = 0; code < 10; ++code)
+        QTest::addRow("%s", qPrintable(ModeNames().at(code))) << code;
+}
+
+void ScheduleEditorTest::tickingABoxChoosesItsModeAndClearsTheOthers() {
+    QFETCH(int, code);
+    ScheduleEditor editor;
+    // Start from another box ticked, as the load leaves Check1.
+    const int previous = code == 0 ? 9 : 0;
+    editor.modeBox(previous)->setChecked(true);
+    QCOMPARE(editor.Yundongmoshi(), ModeNames().at(previous));
+
+    editor.modeBox(code)->setChecked(true);
+    QCOMPARE(TickedCodes(editor), QList<int>{code});
+    QCOMPARE(editor.Yundongmoshi(), ModeNames().at(code));
+}
+
+void ScheduleEditorTest::clickingCheck4AfterCheck1ChoosesTrackThree() {
+    ScheduleEditor editor;
+    editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.modeBox(0)->setChecked(true);
+    QCOMPARE(editor.Yundongmoshi(), "无巡航");
+
+    QCheckBox *check4 = editor.findChild<QCheckBox *>("Check4");
+    QTest::mouseClick(check4, Qt::LeftButton, {}, check4->rect().center());
+    QVERIFY(check4->isChecked());
+    QCOMPARE(TickedCodes(editor), QList<int>{3});
+    QCOMPARE(editor.Yundongmoshi(), "巡迹三");
+}
+
+void ScheduleEditorTest::clearingTheOnlyTickedBoxKeepsTheMode() {
+    ScheduleEditor editor;
+    editor.modeBox(9)->click();
+    editor.modeBox(9)->click();
+    QCOMPARE(TickedCodes(editor), QList<int>{});
+    QCOMPARE(editor.Yundongmoshi(), "巡航");
+}
+
+void ScheduleEditorTest::timeTextChangesWarnAboutUnreadableTimes_data() {
+    QTest::addColumn<bool>("offBox");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("on time deleted") << false << "" << true;
+    QTest::newRow("off time deleted") << true << "" << true;
+    QTest::newRow("on time out of range") << false << "24:00:00" << true;
+    QTest::newRow("off time with full-width colons") << true << "06：00：00" << true;
+    QTest::newRow("good on time") << false << "18:30:00" << false;
+    QTest::newRow("good off time") << true << "06:00" << false;
+}
+
+void ScheduleEditorTest::timeTextChangesWarnAboutUnreadableTimes() {
+    QFETCH(bool, offBox);
+    QFETCH(QString, text);
+    QFETCH(bool, warned);
+    ScheduleEditor editor;
+    QLineEdit *box = offBox ? OffBox(editor) : OnBox(editor);
+    box->setText("12:00:00");
+    QSignalSpy spy(&editor, &ScheduleEditor::message);
+
+    box->setText(text);
+    QCOMPARE(spy.count(), warned ? 1 : 0);
+    if (warned)
+        QCOMPARE(spy.at(0).at(0).toString(), BadTimeMessage);
+    QCOMPARE(offBox ? editor.offTimeText() : editor.onTimeText(), text); // only a warning
+}
+
+void ScheduleEditorTest::typingWarnsAtEveryUnreadableStep() {
+    ScheduleEditor editor;
+    QSignalSpy spy(&editor, &ScheduleEditor::message);
+    QLineEdit *box = OnBox(editor);
+    box->selectAll();
+    QTest::keyClicks(box, "8:05"); // "8", "8:" and "8:0" are no times yet
+    QCOMPARE(box->text(), "8:05");
+    QCOMPARE(spy.count(), 3);
+}
+
+void ScheduleEditorTest::storingTimesArmsExactlyThatRow_data() {
+    QTest::addColumn<int>("row");
+    QTest::newRow("row 0") << 0;
+    QTest::newRow("row 89") << 89;
+    QTest::newRow("row 98") << 98;
+}
+
+void ScheduleEditorTest::storingTimesArmsExactlyThatRow() {
+    QFETCH(int, row);
+    ScheduleEditor editor;
+    OnBox(editor)->setText("18:30:00");
+    OffBox(editor)->setText("06:00:00");
+    editor.StoreEditorTimes(row);
+
+    ArmedTimes expected;
+    expected.kai[row] = "18:30:00";
+    expected.guan[row] = "06:00:00";
+    QCOMPARE(editor.armedTimes().kai, expected.kai);
+    QCOMPARE(editor.armedTimes().guan, expected.guan);
+}
+
+void ScheduleEditorTest::storingTimesOutsideTheRowsChangesNothing() {
+    ScheduleEditor editor;
+    editor.StoreEditorTimes(-1);
+    editor.StoreEditorTimes(ScheduleRowCount);
+    const ArmedTimes untouched;
+    QCOMPARE(editor.armedTimes().kai, untouched.kai);
+    QCOMPARE(editor.armedTimes().guan, untouched.guan);
+}
+
+void ScheduleEditorTest::okHidesTheWindowBeforeItConfirms() {
+    ScheduleEditor editor;
+    editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.modeBox(2)->setChecked(true);
+    OnBox(editor)->setText("18:30:00");
+
+    bool visibleWhenConfirmed = true;
+    connect(&editor, &ScheduleEditor::confirmed, this,
+            [&] { visibleWhenConfirmed = editor.isVisible(); });
+    QSignalSpy spy(&editor, &ScheduleEditor::confirmed);
+    auto *ok = editor.findChild<QPushButton *>("退出配置");
+    QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(!visibleWhenConfirmed);
+    // Hidden, not closed: the next edit starts from what the window held.
+    QCOMPARE(editor.onTimeText(), "18:30:00");
+    QCOMPARE(TickedCodes(editor), QList<int>{2});
+}
+
+void ScheduleEditorTest::closeResetsControlsButKeepsArmedTimesAndMode() {
+    ScheduleEditor editor;
+    editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.modeBox(5)->setChecked(true);
+    OnBox(editor)->setText("bad");
+    OffBox(editor)->setText("06:00:00");
+    editor.StoreEditorTimes(4);
+    QSignalSpy messages(&editor, &ScheduleEditor::message);
+    QSignalSpy confirmed(&editor, &ScheduleEditor::confirmed);
+
+    QVERIFY(editor.close());
+
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(editor.onTimeText(), "00:00:00");
+    QCOMPARE(editor.offTimeText(), "00:00:00");
+    QCOMPARE(TickedCodes(editor), QList<int>{});
+    QCOMPARE(editor.Yundongmoshi(), "巡迹五");
+    QCOMPARE(editor.armedTimes().kai[4], "bad");
+    QCOMPARE(editor.armedTimes().guan[4], "06:00:00");
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(confirmed.count(), 0);
+
+    // The controls still work after the reset.
+    editor.showEditor();
+    editor.modeBox(1)->setChecked(true);
+    QCOMPARE(editor.Yundongmoshi(), "巡迹一");
+    OnBox(editor)->clear();
+    QCOMPARE(messages.count(), 1);
+}
+
+void ScheduleEditorTest::showingCentresTheWindowUntilItIsMoved() {
+    ScheduleEditor editor;
+    const QPoint screenCentre = editor.screen()->availableGeometry().center();
+    const auto isCentred = [&] {
+        return (editor.frameGeometry().center() - screenCentre).manhattanLength() <= 4;
+    };
+    editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(isCentred());
+
+    editor.move(editor.pos() + QPoint(30, 20));
+    const QPoint moved = editor.pos();
+    editor.hide();
+    editor.showEditor();
+    QCOMPARE(editor.pos(), moved);
+
+    editor.close();
+    editor.showEditor();
+    QVERIFY(isCentred());
+}
+
+QTEST_MAIN(ScheduleEditorTest)
+#include "tst_scheduleeditor.moc"

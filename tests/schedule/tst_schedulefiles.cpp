@@ -1,0 +1,345 @@
+#include "schedule/schedulefiles.h"
+#include "schedule/schedulemodel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace tarvelo;
+
+namespace {
+
+QStringList InitialRows() {
+    QStringList rows;
+    for (int row = 0; row < ScheduleRowCount; ++row)
+        rows.append(InitialRowText(row));
+    return rows;
+}
+
+} // namespace
+
+class ScheduleFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void initialRowsAreSavedAs45GbkBytesWithCrLf();
+    void flagsAndAddressAreSavedAsCrLfLines();
+    void savedFilesReadBackUnchanged();
+
+    void linesEndAtCrOrCrLf_data();
+    void linesEndAtCrOrCrLf();
+    void invalidGbkBytesBecomeReplacementCharacters();
+    void binaryGarbageReadsWithoutHarm();
+
+    void shortRowsFileGivesTheRowsItHas();
+    void rowsFileLinesBeyondTheCountAreIgnored();
+    void flagsStopBeforeTheFirstBadLine();
+    void flagTextsReadAsBooleans_data();
+    void flagTextsReadAsBooleans();
+    void addressIsTheFirstLineOnly_data();
+    void addressIsTheFirstLineOnly();
+    void missingFileOrDirectoryReadsAsNothing_data();
+    void missingFileOrDirectoryReadsAsNothing();
+
+    void largeFileIsReadOnlyAsFarAsNeeded();
+    void overlongLineEndsTheReading();
+
+    void saveIntoMissingFolderOrOntoDirectoryFails();
+    void shortWriteFailsAndKeepsTheOldFile_data();
+    void shortWriteFailsAndKeepsTheOldFile();
+
+private:
+    QString pathOf(const QString &name) const { return m_dir->filePath(name); }
+    QString writeFile(const QString &name, const QByteArray &bytes) const;
+    static QByteArray readFile(const QString &path);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void ScheduleFilesTest::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString ScheduleFilesTest::writeFile(const QString &name, const QByteArray &bytes) const {
+    QFile file(pathOf(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture %s", qPrintable(file.fileName()));
+    return file.fileName();
+}
+
+QByteArray ScheduleFilesTest::readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void ScheduleFilesTest::initialRowsAreSavedAs45GbkBytesWithCrLf() {
+    const QString path = pathOf(RowsFileName);
+    QVERIFY(SaveRowsFile(path, InitialRows()));
+
+    const QByteArray bytes = readFile(path);
+    const QByteArray firstRow =
+        QByteArray::fromHex("303020bfaaa3ba30303a30303a3030202020b9d8a3ba30303a30303a3030"
+                            "202020d7d4b6afd1b2babda3ba4e4f");
+    QCOMPARE(firstRow.size(), 45);
+    QCOMPARE(bytes.size(), ScheduleRowCount * (45 + 2));
+    QCOMPARE(bytes.first(47), firstRow + "\r\n");
+    QVERIFY(bytes.endsWith(EncodeGbk(InitialRowText(98)) + "\r\n"));
+}
+
+void ScheduleFilesTest::flagsAndAddressAreSavedAsCrLfLines() {
+    QVERIFY(SaveFlagsFile(pathOf(FlagsFileName), {true, false, true}));
+    QCOMPARE(readFile(pathOf(FlagsFileName)), "True\r\nFalse\r\nTrue\r\n");
+
+    QVERIFY(SaveAddressFile(pathOf(AddressFileName), "192.168.1.10"));
+    QCOMPARE(readFile(pathOf(AddressFileName)), "192.168.1.10\r\n");
+
+    QVERIFY(SaveAddressFile(pathOf(AddressFileName), ""));
+    QCOMPARE(readFile(pathOf(AddressFileName)), "\r\n");
+}
+
+void ScheduleFilesTest::savedFilesReadBackUnchanged() {
+    QStringList rows = InitialRows();
+    rows[5] = EditedRowText(5, "18:30:00", "06:00:00", "巡迹二");
+    rows[60] = EditedRowText(60, "", "8:5:0", "巡航");
+    QVERIFY(SaveRowsFile(pathOf(RowsFileName), rows));
+    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), rows);
+    QCOMPARE(readFile(pathOf(RowsFileName)).mid(5 * 47, 6),
+             QByteArray::fromHex("303520bfaaa3")); // "05 开" in GBK
+
+    QList<bool> flags(ScheduleRowCount, false);
+    flags[0] = flags[5] = flags[98] = true;
+    QVERIFY(SaveFlagsFile(pathOf(FlagsFileName), flags));
+    QCOMPARE(LoadFlagsFile(pathOf(FlagsFileName), ScheduleRowCount), flags);
+
+    QVERIFY(SaveAddressFile(pathOf(AddressFileName), "设备 10.0.0.7"));
+    QCOMPARE(LoadAddressFile(pathOf(AddressFileName)), "设备 10.0.0.7");
+}
+
+void ScheduleFilesTest::linesEndAtCrOrCrLf_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("CR only") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+    QTest::newRow("mixed") << QByteArray("a\rb\r\nc\r") << QStringList{"a", "b", "c"};
+    QTest::newRow("last line without an end") << QByteArray("a\r\nb") << QStringList{"a", "b"};
+    QTest::newRow("empty lines count") << QByteArray("\r\n\r\nc") << QStringList{"", "", "c"};
+    QTest::newRow("CR CR LF is an empty line")
+        << QByteArray("a\r\r\nb") << QStringList{"a", "", "b"};
+    QTest::newRow("a lone LF stays in the line")
+        << QByteArray("a\nb\r\nc") << QStringList{"a\nb", "c"};
+    QTest::newRow("LF after the last CR starts a line")
+        << QByteArray("a\r\n\n") << QStringList{"a", "\n"};
+    QTest::newRow("GBK text") << EncodeGbk("开：\r关：") << QStringList{"开：", "关："};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+}
+
+void ScheduleFilesTest::linesEndAtCrOrCrLf() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QCOMPARE(ReadGbkLines(writeFile("lines.ini", bytes), 10), lines);
+}
+
+void ScheduleFilesTest::invalidGbkBytesBecomeReplacementCharacters() {
+    const QString replacement(QChar::ReplacementCharacter);
+    QCOMPARE(DecodeGbk("ab\xb0"), "ab" + replacement); // a lead byte at the end
+    QVERIFY(DecodeGbk("\x81\x30z").contains(replacement));
+    QVERIFY(DecodeGbk("\x81\x30z").endsWith("z"));
+}
+
+void ScheduleFilesTest::binaryGarbageReadsWithoutHarm() {
+    QRandomGenerator random(20240229);
+    QByteArray garbage(64 * 1024, Qt::Uninitialized);
+    for (char &byte : garbage)
+        byte = char(random.bounded(256));
+    const QString path = writeFile(RowsFileName, garbage);
+
+    const QStringList rows = LoadRowsFile(path, ScheduleRowCount);
+    QVERIFY(!rows.isEmpty());
+    QVERIFY(rows.size() <= ScheduleRowCount);
+    QVERIFY(LoadFlagsFile(path, ScheduleRowCount).size() <= ScheduleRowCount);
+    QVERIFY(LoadAddressFile(path).has_value());
+}
+
+void ScheduleFilesTest::shortRowsFileGivesTheRowsItHas() {
+    const QStringList rows = InitialRows().first(50);
+    QVERIFY(SaveRowsFile(pathOf(RowsFileName), rows));
+    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), rows);
+}
+
+void ScheduleFilesTest::rowsFileLinesBeyondTheCountAreIgnored() {
+    QStringList lines = InitialRows();
+    lines << "extra one"
+          << "extra two";
+    QVERIFY(SaveRowsFile(pathOf(RowsFileName), lines));
+    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), InitialRows());
+}
+
+void ScheduleFilesTest::flagsStopBeforeTheFirstBadLine() {
+    const QString path = writeFile(FlagsFileName, "True\r\nfalse\r\n-1\r\nyes\r\nTrue\r\n");
+    QCOMPARE(LoadFlagsFile(path, ScheduleRowCount), (QList<bool>{true, false, true}));
+    QCOMPARE(LoadFlagsFile(path, 2), (QList<bool>{true, false}));
+}
+
+void ScheduleFilesTest::flagTextsReadAsBooleans_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("flag"); // -1: not a flag
+    QTest::newRow("True") << "True" << 1;
+    QTest::newRow("TRUE") << "TRUE" << 1;
+    QTest::newRow("false") << "false" << 0;
+    QTest::newRow("FALSE") << "FALSE" << 0;
+    QTest::newRow("fAlSe") << "fAlSe" << 0;
+    QTest::newRow("1") << "1" << 1;
+    QTest::newRow("-1") << "-1" << 1;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("-0") << "-0" << 0;
+    QTest::newRow("0.0") << "0.0" << 0;
+    QTest::newRow("0.5") << "0.5" << 1;
+    QTest::newRow("leading space") << " 1" << 1;
+    QTest::newRow("spaces around a word") << " False\t" << 0;
+    QTest::newRow("a number too large for any integer") << QString(40, QLatin1Char('9')) << 1;
+    QTest::newRow("yes") << "yes" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("blank") << "  " << -1;
+    QTest::newRow("Truey") << "Truey" << -1;
+    QTest::newRow("sign alone") << "-" << -1;
+    QTest::newRow("inner space") << "1 0" << -1;
+    QTest::newRow("hexadecimal") << "0x1" << -1;
+    QTest::newRow("full-width digit") << "１" << -1;
+}
+
+void ScheduleFilesTest::flagTextsReadAsBooleans() {
+    QFETCH(QString, text);
+    QFETCH(int, flag);
+    const std::optional<bool> parsed = ParseFlag(text);
+    QCOMPARE(parsed.has_value(), flag >= 0);
+    if (parsed)
+        QCOMPARE(*parsed, flag == 1);
+}
+
+void ScheduleFilesTest::addressIsTheFirstLineOnly_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<std::optional<QString>>("address");
+    QTest::newRow("empty file") << QByteArray() << std::optional<QString>();
+    QTest::newRow("empty first line")
+        << QByteArray("\r\n10.0.0.9\r\n") << std::optional<QString>("");
+    QTest::newRow("several lines")
+        << QByteArray("192.168.0.178\r\n10.0.0.9\r\nx") << std::optional<QString>("192.168.0.178");
+    QTest::newRow("one line without an end")
+        << QByteArray("192.168.0.178") << std::optional<QString>("192.168.0.178");
+}
+
+void ScheduleFilesTest::addressIsTheFirstLineOnly() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::optional<QString>, address);
+    QCOMPARE(LoadAddressFile(writeFile(AddressFileName, bytes)), address);
+}
+
+void ScheduleFilesTest::missingFileOrDirectoryReadsAsNothing_data() {
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("missing") << false;
+    QTest::newRow("directory") << true;
+}
+
+void ScheduleFilesTest::missingFileOrDirectoryReadsAsNothing() {
+    QFETCH(bool, directory);
+    for (const QString &name : {AddressFileName, RowsFileName, FlagsFileName}) {
+        if (directory)
+            QVERIFY(QDir(m_dir->path()).mkdir(name));
+        QCOMPARE(ReadGbkLines(pathOf(name), ScheduleRowCount), std::nullopt);
+    }
+    QCOMPARE(LoadAddressFile(pathOf(AddressFileName)), std::nullopt);
+    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), QStringList());
+    QCOMPARE(LoadFlagsFile(pathOf(FlagsFileName), ScheduleRowCount), QList<bool>());
+}
+
+void ScheduleFilesTest::largeFileIsReadOnlyAsFarAsNeeded() {
+    // The rows, then some megabytes of lines the program never wrote.
+    QByteArray bytes;
+    for (const QString &row : InitialRows())
+        bytes += EncodeGbk(row) + "\r\n";
+    const QByteArray junkLine = QByteArray(1000, 'x') + "\r\n";
+    bytes.reserve(bytes.size() + 4000 * junkLine.size());
+    for (int i = 0; i < 4000; ++i)
+        bytes += junkLine;
+    const QString path = writeFile(RowsFileName, bytes);
+
+    QCOMPARE(LoadRowsFile(path, ScheduleRowCount), InitialRows());
+}
+
+void ScheduleFilesTest::overlongLineEndsTheReading() {
+    constexpr qsizetype limit = 64 * 1024;
+    const QByteArray longest(limit, 'a');
+    const QString fits = writeFile("fits.ini", "first\r\n" + longest + "\r\nlast\r\n");
+    QCOMPARE(ReadGbkLines(fits, 10), (QStringList{"first", QString(longest), "last"}));
+
+    const QString tooLong = writeFile("toolong.ini", "first\r\n" + longest + "a\r\nlast\r\n");
+    QCOMPARE(ReadGbkLines(tooLong, 10), QStringList{"first"});
+
+    // A multi-megabyte file that is one line holds no address and no rows.
+    const QString huge = writeFile(AddressFileName, QByteArray(4 * 1024 * 1024, '1'));
+    QCOMPARE(LoadAddressFile(huge), std::nullopt);
+    QCOMPARE(LoadFlagsFile(huge, ScheduleRowCount), QList<bool>());
+}
+
+void ScheduleFilesTest::saveIntoMissingFolderOrOntoDirectoryFails() {
+    const QString inMissingFolder = pathOf("no such folder/" + RowsFileName);
+    QVERIFY(!SaveRowsFile(inMissingFolder, InitialRows()));
+    QVERIFY(!QFile::exists(inMissingFolder));
+
+    const QString directory = pathOf(FlagsFileName);
+    QVERIFY(QDir(m_dir->path()).mkdir(FlagsFileName));
+    QVERIFY(!SaveFlagsFile(directory, {true}));
+    QVERIFY(QFileInfo(directory).isDir());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{FlagsFileName});
+}
+
+void ScheduleFilesTest::shortWriteFailsAndKeepsTheOldFile_data() {
+    QTest::addColumn<int>("limit");
+    // The 99 initial rows take 99 * 47 = 4653 bytes.
+    QTest::newRow("disk full in the middle") << 1000;
+    // Nothing is written after the last line, so no later write reports the
+    // shortfall as an error.
+    QTest::newRow("disk full in the last line") << 4652;
+}
+
+void ScheduleFilesTest::shortWriteFailsAndKeepsTheOldFile() {
+#ifdef Q_OS_UNIX
+    QFETCH(int, limit);
+    // A file size limit makes write() stop part way, as a full disk does,
+    // without needing a small file system.
+    const QByteArray oldBytes = "old row\r\n";
+    const QString path = writeFile(RowsFileName, oldBytes);
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < rlim_t(limit))
+        QSKIP("the file size limit is already smaller than this test needs");
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(limit);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = SaveRowsFile(path, InitialRows());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!written);
+    QCOMPARE(readFile(path), oldBytes);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{RowsFileName});
+#else
+    QSKIP("no cheap way to make a write stop short here");
+#endif
+}
+
+QTEST_GUILESS_MAIN(ScheduleFilesTest)
+#include "tst_schedulefiles.moc"
