@@ -26,7 +26,7 @@ AboutWindow::AboutWindow(QWidget *parent)
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setGeometry(8, 8, 409, 73);
 
-    auto *notice = new QLabel(QStringLiteral("Tarvelo 云台控制  由 Tarvelo 开发组制作"), frame);
+    auto *notice = new QLabel(QStringLiteral("由 Tarvelo 开发组制作"), frame);
     notice->setObjectName(QStringLiteral("Label1"));
     notice->setGeometry(16, 24, 361, 25);
     notice->setFont(Fonts::SongTi(12, true));

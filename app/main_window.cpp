@@ -512,9 +512,9 @@ void MainWindow::rowDoubleClicked(int row)
 void MainWindow::editorConfirmed()
 {
     const int row = m_Shuangjihang;
-    m_schedule->replaceRow(row, EditedRowText(row, m_editor->onTimeText(),
-                                              m_editor->offTimeText(), m_editor->Yundongmoshi()));
-    m_editor->StoreEditorTimes(row);
+    const QString text = EditedRowText(row, m_editor->onTimeText(), m_editor->offTimeText(),
+                                       m_editor->Yundongmoshi());
+    m_schedule->replaceRow(row, text, [this, row] { m_editor->StoreEditorTimes(row); });
 }
 
 void MainWindow::SchedulerTick()

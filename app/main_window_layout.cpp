@@ -5,6 +5,7 @@
 
 #include "directionbutton.h"
 #include "fonts.h"
+#include "wrappingbutton.h"
 #include "protocol/frame.h"
 #include "schedule/schedulelist.h"
 
@@ -104,12 +105,15 @@ QStringList numberTexts(int from, int to)
 void setCaptionColour(QGroupBox *box, const QColor &colour)
 {
     // Only the caption is red; the controls inside keep the normal colours.
-    const QPalette inner = box->palette();
-    QPalette pal = inner;
+    const QColor normal = box->palette().color(QPalette::WindowText);
+    QPalette pal = box->palette();
     pal.setColor(QPalette::WindowText, colour);
     box->setPalette(pal);
-    for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        child->setPalette(inner);
+    for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        QPalette own = child->palette();
+        own.setColor(QPalette::WindowText, normal);
+        child->setPalette(own);
+    }
 }
 
 } // namespace
@@ -290,8 +294,9 @@ void MainWindow::buildDirectionPad(QGroupBox *box)
         connect(b, &DirectionButton::letGo, this, &MainWindow::directionLetGo);
         m_directionButtons << b;
     }
-    m_cruise = button(box, QStringLiteral("中"), QStringLiteral("自动  巡航"),
-                      {104, 304, 73, 57});
+    m_cruise = new WrappingButton(QStringLiteral("自动  巡航"), box);
+    m_cruise->setObjectName(QStringLiteral("中"));
+    m_cruise->setGeometry(104, 304, 73, 57);
     m_cruise->setFont(Fonts::YaHei(14.25, true));
 }
 

@@ -127,7 +127,7 @@ void MainWindowTest::everyControlIsInPlaceAsFirstShown_data()
     row("上", "tarvelo::DirectionButton", "↑", {112, 240, 56, 56});
     row("右上", "tarvelo::DirectionButton", "↗", {200, 240, 56, 56});
     row("左", "tarvelo::DirectionButton", "←", {24, 304, 56, 56});
-    row("中", "QPushButton", "自动  巡航", {104, 304, 73, 57});
+    row("中", "tarvelo::WrappingButton", "自动  巡航", {104, 304, 73, 57});
     row("右", "tarvelo::DirectionButton", "→", {200, 304, 56, 56});
     row("左下", "tarvelo::DirectionButton", "↙", {24, 368, 56, 56});
     row("下", "tarvelo::DirectionButton", "↓", {112, 368, 56, 56});

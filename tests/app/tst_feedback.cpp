@@ -1,0 +1,275 @@
+// Replies reach the log through both transports; typed angles and the
+// position query go out as paced pairs of frames, stepped tick by tick.
+
+#include "appfixture.h"
+#include "linkhelpers.h"
+
+#include "protocol/commlog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace tarvelo;
+using namespace tarvelo::testing;
+
+namespace {
+
+const QString Host = QStringLiteral("127.0.2.21");
+
+QString panEntry(const char *angle)
+{
+    return QStringLiteral("\r\n<--水平角度：%1 °\r\n").arg(QLatin1String(angle));
+}
+
+QString sentEntry(const char *frame)
+{
+    return QStringLiteral("\r\n-->发送：%1 \r\n").arg(QLatin1String(frame));
+}
+
+QTimer *timer(AppFixture &app, const char *name)
+{
+    return app.window->findChild<QTimer *>(QString::fromUtf8(name));
+}
+
+} // namespace
+
+class FeedbackTest : public QObject {
+    Q_OBJECT
+private slots:
+    void serialReplyIsReadOnTheThirdTick();
+    void secondDataEventDuringGatheringDoesNotRestartTheCount();
+    void networkDeliveriesAreDecodedOneByOne();
+    void angleBoxesRejectOutOfRangeValues_data();
+    void angleBoxesRejectOutOfRangeValues();
+    void typedAnglesGoOutAsPanThenTiltFrames_data();
+    void typedAnglesGoOutAsPanThenTiltFrames();
+    void repeatedClicksStillSendOnePairAndEmptyBoxesAreSkipped();
+    void queryCarriesTheAddressAsItStandsAtEachFrame();
+    void queryAnsweredByThePeerShowsBothAngles();
+    void floodOfRepliesKeepsTheLogSmallAndTheClockTicking();
+};
+
+void FeedbackTest::serialReplyIsReadOnTheThirdTick()
+{
+    AppFixture app;
+    PtyPair pty;
+    QVERIFY(connectSerial(app, pty));
+    QVERIFY(pty.writeMaster(hex("FF 01 00 59 23 28 A5")));
+    QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
+    QVERIFY(timer(app, "Rtimer")->isActive());
+
+    // Stepped by hand: no event loop runs between the ticks.
+    app.window->RtimerTick();
+    app.window->RtimerTick();
+    QCOMPARE(app.window->commLog().text(), QString());
+    QCOMPARE(app.window->receiveTickCount(), 2);
+    app.window->RtimerTick();
+    QCOMPARE(app.window->commLog().text(), panEntry("90"));
+    QVERIFY(!timer(app, "Rtimer")->isActive());
+    QCOMPARE(app.window->receiveTickCount(), 0);
+}
+
+void FeedbackTest::secondDataEventDuringGatheringDoesNotRestartTheCount()
+{
+    AppFixture app;
+    PtyPair pty;
+    QVERIFY(connectSerial(app, pty));
+    QVERIFY(pty.writeMaster(hex("FF 01 00 59 30 39 C4")));
+    QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
+    app.window->RtimerTick();
+    QVERIFY(pty.writeMaster(hex("FF 01 00 5B 00 05 61")));
+    QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
+    QCOMPARE(app.window->receiveTickCount(), 1);
+    app.window->RtimerTick();
+    app.window->RtimerTick();
+    // Both replies form one chunk: the pan entry only.
+    QCOMPARE(app.window->commLog().text(), panEntry("123.45"));
+}
+
+void FeedbackTest::networkDeliveriesAreDecodedOneByOne()
+{
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    peer.write(hex("FF 01 00 5B 00 05 61"));
+    QTRY_COMPARE(app.window->commLog().text(),
+                 QStringLiteral("\r\n<--垂直角度：0.05 °\r\n"));
+
+    app.window->commLog().clear();
+    peer.write(hex("FF 01 00"));
+    QTest::qWait(50);
+    peer.write(hex("59 23 28 A5"));
+    QTest::qWait(50);
+    QCOMPARE(app.window->commLog().text(), QString()); // a reply cut in two is lost
+
+    peer.write(hex("FF 01 00 07 00 01 09"));
+    QTRY_COMPARE(app.window->commLog().text(),
+                 QStringLiteral("\r\n<--接收：FF 01 00 07 00 01 09 \r\n"));
+}
+
+void FeedbackTest::angleBoxesRejectOutOfRangeValues_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString pan = QStringLiteral("角度范围：0-360，请输入正确的角度");
+    const QString tilt = QStringLiteral("角度范围：0-180，请输入正确的角度");
+    QTest::newRow("pan 360") << "水平角度" << "360" << QString();
+    QTest::newRow("pan 0") << "水平角度" << "0" << QString();
+    QTest::newRow("pan 360.5") << "水平角度" << "360.5" << pan;
+    QTest::newRow("pan -0.5") << "水平角度" << "-0.5" << pan;
+    QTest::newRow("pan minus alone") << "水平角度" << "-" << QString();
+    QTest::newRow("pan letters") << "水平角度" << "abc" << QString();
+    QTest::newRow("tilt 180") << "垂直角度" << "180" << QString();
+    QTest::newRow("tilt 181") << "垂直角度" << "181" << tilt;
+}
+
+void FeedbackTest::angleBoxesRejectOutOfRangeValues()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    AppFixture app;
+    auto *edit = app.child<QLineEdit>(box);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    if (message.isEmpty()) {
+        QVERIFY(app.messages.texts.isEmpty());
+        QCOMPARE(edit->text(), text);
+    } else {
+        QCOMPARE(app.messages.texts, QStringList{message});
+        QCOMPARE(edit->text(), QString());
+    }
+}
+
+void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames_data()
+{
+    QTest::addColumn<QString>("pan");
+    QTest::addColumn<QString>("tilt");
+    QTest::addColumn<QByteArray>("panFrame");
+    QTest::addColumn<QByteArray>("tiltFrame");
+    QTest::newRow("60/60") << "60" << "60" << hex("FF 01 00 4B 17 70 D3")
+                           << hex("FF 01 00 4D 17 70 D5");
+    QTest::newRow("45/45") << "45" << "45" << hex("FF 01 00 4B 11 94 F1")
+                           << hex("FF 01 00 4D 11 94 F3");
+    QTest::newRow("0/180") << "0" << "180" << hex("FF 01 00 4B 00 00 4C")
+                           << hex("FF 01 00 4D 46 50 E4");
+    QTest::newRow("360/12.34") << "360" << "12.34" << hex("FF 01 00 4B 8C A0 78")
+                               << hex("FF 01 00 4D 04 D2 24");
+    QTest::newRow("1.5/0.125 half to even") << "1.5" << "0.125" << hex("FF 01 00 4B 00 96 E2")
+                                            << hex("FF 01 00 4D 00 0C 5A");
+}
+
+void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames()
+{
+    QFETCH(QString, pan);
+    QFETCH(QString, tilt);
+    QFETCH(QByteArray, panFrame);
+    QFETCH(QByteArray, tiltFrame);
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    app.child<QComboBox>(QStringLiteral("探照灯"))->setEditText(QStringLiteral("01"));
+    app.child<QLineEdit>(QStringLiteral("水平角度"))->setText(pan);
+    app.child<QLineEdit>(QStringLiteral("垂直角度"))->setText(tilt);
+    app.child<QPushButton>(QStringLiteral("确认发送角度"))->click();
+    QVERIFY(timer(app, "AngleToEnquipmentTimer")->isActive());
+
+    app.window->AngleToEnquipmentTimerTick();
+    QCOMPARE(peer.read(7).toHex(' '), panFrame.toHex(' '));
+    for (int tick = 2; tick <= 5; ++tick)
+        app.window->AngleToEnquipmentTimerTick();
+    QCOMPARE(peer.readFor(20), QByteArray());
+    app.window->AngleToEnquipmentTimerTick();
+    QCOMPARE(peer.read(7).toHex(' '), tiltFrame.toHex(' '));
+    QVERIFY(!timer(app, "AngleToEnquipmentTimer")->isActive());
+    QCOMPARE(app.window->setAngleTickCount(), 0);
+}
+
+void FeedbackTest::repeatedClicksStillSendOnePairAndEmptyBoxesAreSkipped()
+{
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    auto *send = app.child<QPushButton>(QStringLiteral("确认发送角度"));
+    send->click();
+    app.window->AngleToEnquipmentTimerTick();
+    send->click();
+    send->click();
+    for (int tick = 2; tick <= 6; ++tick)
+        app.window->AngleToEnquipmentTimerTick();
+    QCOMPARE(peer.read(14).toHex(' '), hex("FF 00 00 4B 17 70 D2 FF 00 00 4D 17 70 D4").toHex(' '));
+
+    // A box without a number has no frame; the sequence still ends.
+    app.child<QLineEdit>(QStringLiteral("水平角度"))->setText(QStringLiteral("abc"));
+    app.child<QLineEdit>(QStringLiteral("垂直角度"))->clear();
+    send->click();
+    for (int tick = 1; tick <= 6; ++tick)
+        app.window->AngleToEnquipmentTimerTick();
+    QCOMPARE(peer.readFor(30), QByteArray());
+    QVERIFY(!timer(app, "AngleToEnquipmentTimer")->isActive());
+}
+
+void FeedbackTest::queryCarriesTheAddressAsItStandsAtEachFrame()
+{
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    auto *address = app.child<QComboBox>(QStringLiteral("探照灯"));
+    address->setEditText(QStringLiteral("01"));
+    auto *query = app.child<QPushButton>(QStringLiteral("查询位置"));
+    query->click();
+    query->click();
+    app.window->AngleGetFromEnquipmentTimerTick();
+    QCOMPARE(peer.read(7).toHex(' '), hex("FF 01 00 51 00 00 52").toHex(' '));
+    query->click();
+    address->setEditText(QStringLiteral("02"));
+    for (int tick = 2; tick <= 6; ++tick)
+        app.window->AngleGetFromEnquipmentTimerTick();
+    QCOMPARE(peer.read(7).toHex(' '), hex("FF 02 00 53 00 00 55").toHex(' '));
+    QCOMPARE(peer.readFor(20), QByteArray());
+    QVERIFY(!timer(app, "AngleGetFromEnquipmentTimer")->isActive());
+    QCOMPARE(app.window->queryTickCount(), 0);
+    QCOMPARE(app.window->commLog().text(),
+             sentEntry("FF 01 00 51 00 00 52") + sentEntry("FF 02 00 53 00 00 55"));
+}
+
+void FeedbackTest::queryAnsweredByThePeerShowsBothAngles()
+{
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    app.child<QPushButton>(QStringLiteral("查询位置"))->click(); // real timer pacing
+    QCOMPARE(peer.read(7).toHex(' '), hex("FF 00 00 51 00 00 51").toHex(' '));
+    peer.write(hex("FF 00 00 59 46 50 EF")); // 180 degrees
+    QCOMPARE(peer.read(7).toHex(' '), hex("FF 00 00 53 00 00 53").toHex(' '));
+    peer.write(hex("FF 00 00 5B 11 94 00")); // 45 degrees, checksum not looked at
+    QTRY_VERIFY(app.window->commLog().text().contains(QStringLiteral("<--垂直角度：45 °")));
+    QVERIFY(app.window->commLog().text().contains(QStringLiteral("<--水平角度：180 °")));
+}
+
+void FeedbackTest::floodOfRepliesKeepsTheLogSmallAndTheClockTicking()
+{
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    QSignalSpy clockTicks(timer(app, "TmrDateTime"), &QTimer::timeout);
+    qsizetype longest = 0;
+    QObject::connect(&app.window->commLog(), &CommLog::textChanged,
+                     [&](const QString &text) { longest = qMax(longest, text.size()); });
+    const QByteArray reply = hex("FF 01 00 59 23 28 A5");
+    for (int burst = 0; burst < 40; ++burst) {
+        peer.write(reply.repeated(250));
+        QTest::qWait(10);
+    }
+    QTest::qWait(300);
+    QVERIFY(clockTicks.count() > 0);
+    QVERIFY(longest < 512);
+    QVERIFY(app.window->commLog().text().size() < 512);
+}
+
+QTEST_MAIN(FeedbackTest)
+#include "tst_feedback.moc"

@@ -1,0 +1,265 @@
+// The schedule as the operator uses it: a row armed in the editor fires at
+// its second with its frames and follow-ups; start-up loads and exit saves
+// the state files.
+
+#include "appfixture.h"
+#include "linkhelpers.h"
+
+#include "protocol/commlog.h"
+#include "schedule/scheduleeditor.h"
+#include "schedule/schedulefiles.h"
+#include "schedule/schedulelist.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <csignal>
+
+using namespace tarvelo;
+using namespace tarvelo::testing;
+
+namespace {
+
+const QString Host = QStringLiteral("127.0.2.31");
+const char *On3 = "FF 01 02 00 00 00 03 FF 01 02 00 00 00 03 FF 01 02 00 00 00 03";
+const char *Off3 = "FF 01 04 00 00 00 05 FF 01 04 00 00 00 05 FF 01 04 00 00 00 05";
+
+// Double-clicks the row, types the times, ticks the mode box and presses 确定.
+void armRow(AppFixture &app, int row, const QString &on, const QString &off, int mode)
+{
+    ScheduleList &list = app.window->scheduleList();
+    list.scrollToItem(list.item(row));
+    const QRect place = list.visualItemRect(list.item(row));
+    // As an item view sees a double-click: a click, then the second press.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, place.center());
+    QCOMPARE(app.window->Shuangjihang(), row);
+    ScheduleEditor &editor = app.window->scheduleEditor();
+    QVERIFY(editor.isVisible());
+    editor.findChild<QLineEdit *>(QStringLiteral("开_00"))->setText(on);
+    editor.findChild<QLineEdit *>(QStringLiteral("关_00"))->setText(off);
+    editor.modeBox(mode)->setChecked(true);
+    editor.findChild<QPushButton *>(QStringLiteral("退出配置"))->click();
+    QVERIFY(!editor.isVisible());
+}
+
+void tickAt(AppFixture &app, const QTime &time)
+{
+    app.clock.time = QDateTime(QDate(2024, 2, 3), time);
+    app.window->TmrDateTimeTick();
+}
+
+QTimer *timer(AppFixture &app, const char *name)
+{
+    return app.window->findChild<QTimer *>(QString::fromUtf8(name));
+}
+
+class Connected {
+public:
+    Connected()
+    {
+        app.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
+        QVERIFY(connectNetwork(app, peer, Host));
+        app.child<QComboBox>(QStringLiteral("探照灯"))->setEditText(QStringLiteral("01"));
+        app.messages.texts.clear();
+    }
+    QByteArray frames(int count) { return peer.read(7 * count).toHex(' '); }
+    QByteArray nothing() { return peer.readFor(20); }
+
+    AppFixture app;
+    TcpPeer peer{Host};
+};
+
+} // namespace
+
+class ScheduleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void armedRowFiresOnceAtItsSecondWithItsFollowUps();
+    void onAndOffInOneSecondSendBothAndBothFollowUps();
+    void rowsDueTogetherFireInRowOrderAndTheLastModeFollows();
+    void anotherRowFiringWithinTheSecondChangesTheFollowUp();
+    void untickedRowsNeverFireAndModeNoneSendsNoFollowUp();
+    void actionWithAnUnreadableAddressSendsNothingYetIsSpent();
+    void startUpLoadsMarksThenTextsAndTheAddress();
+    void exitClosesTheLinkAndWritesTheFilesByteForByte();
+    void exitThatCannotWriteTellsWhichFilesAndStillEnds();
+    void terminationByTheSystemSavesLikeExit();
+};
+
+void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps()
+{
+    Connected c;
+    armRow(c.app, 4, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 2);
+    ScheduleList &list = c.app.window->scheduleList();
+    QCOMPARE(list.rowText(4), QStringLiteral("04 开：18:30:00   关：06:00:00   运动模式：巡迹二"));
+    QVERIFY(list.isTicked(4));
+    QCOMPARE(list.rowText(3), QStringLiteral("03 开：00:00:00   关：00:00:00   自动巡航：NO"));
+
+    tickAt(c.app, QTime(18, 29, 59));
+    QCOMPARE(c.nothing(), QByteArray());
+    tickAt(c.app, QTime(18, 30, 0));
+    QCOMPARE(c.frames(3), hex(On3).toHex(' '));
+    QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[4], QStringLiteral("0"));
+    QVERIFY(timer(c.app, "CommandApply_3定时1000")->isActive());
+    tickAt(c.app, QTime(18, 30, 0)); // the same second, nine more times a second
+    QCOMPARE(c.nothing(), QByteArray());
+
+    c.app.window->CommandApply3Tick();
+    QCOMPARE(c.frames(1), hex("FF 01 00 4F 01 01 52").toHex(' '));
+    QVERIFY(!timer(c.app, "CommandApply_3定时1000")->isActive());
+    tickAt(c.app, QTime(18, 30, 1));
+    QCOMPARE(c.nothing(), QByteArray());
+
+    tickAt(c.app, QTime(6, 0, 0));
+    QCOMPARE(c.frames(3), hex(Off3).toHex(' '));
+    c.app.window->CommandApply5Tick();
+    QCOMPARE(c.frames(1), hex("FF 01 00 00 00 00 01").toHex(' '));
+    QCOMPARE(c.app.window->scheduleEditor().armedTimes().guan[4], QStringLiteral("0"));
+    QCOMPARE(c.app.window->Moshi(), 2);
+}
+
+void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps()
+{
+    Connected c;
+    armRow(c.app, 0, QStringLiteral("00:00:00"), QStringLiteral("00:00:00"), 9);
+    tickAt(c.app, QTime(0, 0, 0));
+    QCOMPARE(c.frames(6), (hex(On3) + hex(Off3)).toHex(' '));
+    c.app.window->CommandApply3Tick();
+    c.app.window->CommandApply5Tick();
+    QCOMPARE(c.frames(2), hex("FF 01 00 07 00 63 6B FF 01 00 00 00 00 01").toHex(' '));
+}
+
+void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows()
+{
+    Connected c;
+    armRow(c.app, 98, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 8);
+    armRow(c.app, 1, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 1);
+    tickAt(c.app, QTime(12, 0, 0));
+    QCOMPARE(c.frames(6), (hex(On3) + hex(On3)).toHex(' '));
+    c.app.window->CommandApply3Tick();
+    QCOMPARE(c.frames(1), hex("FF 01 00 4F 01 07 58").toHex(' '));
+    QCOMPARE(c.nothing(), QByteArray());
+    const ArmedTimes &armed = c.app.window->scheduleEditor().armedTimes();
+    QCOMPARE(armed.kai[1], QStringLiteral("0"));
+    QCOMPARE(armed.kai[98], QStringLiteral("0"));
+    QCOMPARE(armed.guan[1], QStringLiteral("13:00:00"));
+    QCOMPARE(armed.kai[0], QString());
+}
+
+void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp()
+{
+    Connected c;
+    armRow(c.app, 2, QStringLiteral("10:00:00"), QStringLiteral("11:00:00"), 1);
+    armRow(c.app, 5, QStringLiteral("09:00:00"), QStringLiteral("10:00:01"), 9);
+    tickAt(c.app, QTime(10, 0, 0));
+    tickAt(c.app, QTime(10, 0, 1));
+    QCOMPARE(c.frames(6), (hex(On3) + hex(Off3)).toHex(' '));
+    c.app.window->CommandApply3Tick();
+    QCOMPARE(c.frames(1), hex("FF 01 00 07 00 63 6B").toHex(' '));
+}
+
+void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp()
+{
+    Connected c;
+    armRow(c.app, 10, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 0);
+    armRow(c.app, 11, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 3);
+    c.app.window->scheduleList().setTicked(11, false);
+    tickAt(c.app, QTime(8, 0, 0));
+    QCOMPARE(c.frames(3), hex(On3).toHex(' '));
+    c.app.window->CommandApply3Tick();
+    QCOMPARE(c.nothing(), QByteArray());
+    QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[11], QStringLiteral("08:00:00"));
+
+    // Ticked again, its time fires the next time the clock shows it.
+    c.app.window->scheduleList().setTicked(11, true);
+    tickAt(c.app, QTime(8, 0, 0));
+    QCOMPARE(c.frames(3), hex(On3).toHex(' '));
+}
+
+void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent()
+{
+    Connected c;
+    armRow(c.app, 6, QStringLiteral("07:00:00"), QStringLiteral("08:00:00"), 1);
+    auto *address = c.app.child<QComboBox>(QStringLiteral("探照灯"));
+    address->setEditText(QStringLiteral("abc"));
+    tickAt(c.app, QTime(7, 0, 0));
+    QCOMPARE(c.nothing(), QByteArray());
+    QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[6], QStringLiteral("0"));
+    QVERIFY(timer(c.app, "CommandApply_3定时1000")->isActive());
+    address->setEditText(QStringLiteral("01"));
+    tickAt(c.app, QTime(7, 0, 0));
+    QCOMPARE(c.nothing(), QByteArray());
+}
+
+void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress()
+{
+    AppFixture app([](const QDir &dir) {
+        QByteArray rows;
+        for (int i = 0; i < 50; ++i)
+            rows += EncodeGbk(QStringLiteral("%1 开：08:00:00   关：09:00:00   运动模式：巡航")
+                                  .arg(i, 2, 10, QLatin1Char('0')))
+                    + "\r\n";
+        writeFile(dir, RowsFileName, rows);
+        writeFile(dir, FlagsFileName, "True\r\nfalse\r\n-1\r\nyes\r\nTrue\r\n");
+        writeFile(dir, AddressFileName, "10.1.2.20\r\nsecond line\r\n");
+    });
+    ScheduleList &list = app.window->scheduleList();
+    QCOMPARE(list.rowText(49), QStringLiteral("49 开：08:00:00   关：09:00:00   运动模式：巡航"));
+    QCOMPARE(list.rowText(50), QStringLiteral("50 开：00:00:00   关：00:00:00   自动巡航：NO"));
+    QCOMPARE(list.ticks().mid(0, 5), (QList<bool>{true, false, true, false, false}));
+    QCOMPARE(app.child<QLineEdit>(QStringLiteral("设备IP"))->text(), QStringLiteral("10.1.2.20"));
+    QCOMPARE(app.window->scheduleEditor().Yundongmoshi(), QStringLiteral("无巡航"));
+    QVERIFY(app.window->scheduleEditor().isHidden());
+    QVERIFY(app.messages.texts.isEmpty());
+
+    // Nothing fires after a restart until a row is edited again.
+    tickAt(app, QTime(8, 0, 0));
+    QCOMPARE(app.window->commLog().text(), QString());
+}
+
+void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte()
+{
+    Connected c;
+    c.app.window->scheduleList().setTicked(3, true);
+    c.app.child<QPushButton>(QStringLiteral("CmdExit"))->click();
+    QCOMPARE(c.app.ended, 1);
+    QTRY_COMPARE(c.peer.client()->state(), QAbstractSocket::UnconnectedState);
+
+    QCOMPARE(c.app.stateFile(AddressFileName), Host.toLatin1() + "\r\n");
+    const QList<QByteArray> rows = c.app.stateFile(RowsFileName).split('\n');
+    QCOMPARE(rows.size(), 100); // 99 lines and nothing after the last CR LF
+    QCOMPARE(rows[0], EncodeGbk(QStringLiteral("00 开：00:00:00   关：00:00:00   自动巡航：NO")) + "\r");
+    QCOMPARE(rows[0].size(), 46); // 45 bytes of GBK and the CR
+    QCOMPARE(rows[99], QByteArray());
+    const QByteArray flags = c.app.stateFile(FlagsFileName);
+    QVERIFY(flags.startsWith("False\r\nFalse\r\nFalse\r\nTrue\r\nFalse\r\n"));
+    QCOMPARE(flags.count("\r\n"), 99);
+}
+
+void ScheduleTest::exitThatCannotWriteTellsWhichFilesAndStillEnds()
+{
+    AppFixture app;
+    QVERIFY(app.folder.remove()); // the folder is gone when the operator leaves
+    app.child<QPushButton>(QStringLiteral("CmdExit"))->click();
+    QCOMPARE(app.messages.texts,
+             QStringList{QStringLiteral("以下文件未能保存：123.ini、321.ini、322.ini")});
+    QCOMPARE(app.ended, 1);
+}
+
+void ScheduleTest::terminationByTheSystemSavesLikeExit()
+{
+    AppFixture app;
+    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QStringLiteral("127.0.0.1"));
+    ::raise(SIGTERM);
+    QTRY_COMPARE(app.ended, 1);
+    QCOMPARE(app.stateFile(AddressFileName), QByteArray("127.0.0.1\r\n"));
+    QVERIFY(QFile::exists(app.statePath(RowsFileName)));
+}
+
+QTEST_MAIN(ScheduleTest)
+#include "tst_schedule.moc"

@@ -1,0 +1,73 @@
+#pragma once
+
+// Bringing the fixture window's link up the way the operator does, against
+// a real peer: a loopback TCP server or the master side of a pseudo-terminal.
+
+#include "appfixture.h"
+#include "pty.h"
+#include "tcppeer.h"
+
+#include "link/seriallink.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSerialPort>
+
+namespace tarvelo::testing {
+
+inline const QString DisconnectCaption = QStringLiteral("断开连接");
+
+inline QString caption(AppFixture &app)
+{
+    return app.child<QPushButton>(QStringLiteral("连接And断开连接"))->text();
+}
+
+inline void pressConnect(AppFixture &app)
+{
+    app.child<QPushButton>(QStringLiteral("连接And断开连接"))->click();
+}
+
+// Chooses the network, types the host and presses the connect button.
+inline bool connectNetwork(AppFixture &app, TcpPeer &peer, const QString &host)
+{
+    auto *network = app.child<QCheckBox>(QStringLiteral("网络"));
+    if (!network->isChecked())
+        network->click();
+    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(host);
+    pressConnect(app);
+    if (!peer.waitForClient())
+        return false;
+    QDeadlineTimer deadline(5000);
+    while (caption(app) != DisconnectCaption && !deadline.hasExpired())
+        QTest::qWait(5);
+    return caption(app) == DisconnectCaption;
+}
+
+// Types the pseudo-terminal's path as the port and presses connect.
+inline bool connectSerial(AppFixture &app, PtyPair &pty)
+{
+    auto *serial = app.child<QCheckBox>(QStringLiteral("串口"));
+    if (!serial->isChecked())
+        serial->click();
+    app.child<QComboBox>(QStringLiteral("ComboComm"))->setEditText(pty.slavePath());
+    pressConnect(app);
+    return caption(app) == DisconnectCaption;
+}
+
+// Bytes that reach the pseudo-terminal's master while the program's event
+// loop runs (the serial port writes from the event loop).
+inline QByteArray readPty(AppFixture &app, PtyPair &pty, qsizetype count, int timeoutMs = 3000)
+{
+    QByteArray bytes;
+    QDeadlineTimer deadline(timeoutMs);
+    while (bytes.size() < count && !deadline.hasExpired()) {
+        app.window->serialLink().port()->waitForBytesWritten(5);
+        QCoreApplication::processEvents();
+        bytes += pty.readMaster(5);
+    }
+    return bytes;
+}
+
+} // namespace tarvelo::testing

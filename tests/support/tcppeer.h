@@ -1,0 +1,85 @@
+#pragma once
+
+// The device's side of a TCP link, on a loopback address of the test's own
+// so that test programs can listen on the device port side by side.
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace tarvelo::testing {
+
+class TcpPeer {
+public:
+    explicit TcpPeer(const QString &address, quint16 port = 4196)
+    {
+        m_server.listen(QHostAddress(address), port);
+    }
+
+    bool listening() const { return m_server.isListening(); }
+
+    bool waitForClient(int timeoutMs = 5000)
+    {
+        if (!m_client && !m_server.waitForNewConnection(timeoutMs))
+            return false;
+        if (!m_client)
+            m_client = m_server.nextPendingConnection();
+        return m_client != nullptr;
+    }
+
+    // Gathers exactly `count` bytes (fewer if they do not come in time).
+    QByteArray read(qsizetype count, int timeoutMs = 3000)
+    {
+        if (!waitForClient())
+            return {};
+        QDeadlineTimer deadline(timeoutMs);
+        while (m_pending.size() < count && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            m_pending += m_client->readAll();
+            if (m_pending.size() < count)
+                m_client->waitForReadyRead(10);
+        }
+        const QByteArray taken = m_pending.left(count);
+        m_pending.remove(0, taken.size());
+        return taken;
+    }
+
+    // Everything that arrives within the time (to show that nothing came).
+    QByteArray readFor(int ms)
+    {
+        if (!m_client)
+            return {};
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            m_client->waitForReadyRead(5);
+            m_pending += m_client->readAll();
+        }
+        QByteArray all = m_pending;
+        m_pending.clear();
+        return all;
+    }
+
+    void write(const QByteArray &bytes)
+    {
+        if (!waitForClient())
+            return;
+        m_client->write(bytes);
+        m_client->flush();
+    }
+
+    QTcpSocket *client() const { return m_client; }
+
+private:
+    QTcpServer m_server;
+    QTcpSocket *m_client = nullptr;
+    QByteArray m_pending;
+};
+
+inline QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+} // namespace tarvelo::testing
