@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <optional>
+#include <variant>
+
+namespace tarvelo::sim {
+
+// One command frame as it travels: 0xFF, address, two command bytes, two data
+// bytes and the sum of bytes 1 to 5 modulo 256.
+using Frame = std::array<quint8, 7>;
+
+inline constexpr quint8 SyncByte = 0xFF;
+
+quint8 FrameChecksum(const Frame &frame);
+// Fills in the checksum of bytes 0 to 5.
+Frame MakeFrame(quint8 address, quint8 cmd1, quint8 cmd2, quint8 data1, quint8 data2);
+QByteArray FrameBytes(const Frame &frame);
+// "FF 00 00 4B 23 28 96": two uppercase hex digits per byte, spaces between.
+QString HexText(QByteArrayView bytes);
+QString HexText(const Frame &frame);
+QString HexByte(quint8 byte);
+
+enum class RejectReason {
+    NoSync,       // bytes before any 0xFF
+    BadChecksum,  // a 0xFF whose seven bytes do not add up; only the 0xFF is dropped
+    WrongAddress, // a sound frame for another device
+    Incomplete,   // the stream ended inside a frame
+};
+
+struct Rejection {
+    QByteArray bytes;
+    RejectReason reason = RejectReason::NoSync;
+    quint8 expected = 0; // the checksum that was due, or our own address
+};
+
+QString ReasonText(const Rejection &rejection);
+
+using ReadItem = std::variant<Frame, Rejection>;
+
+// Cuts a byte stream into frames. The stream may arrive in any pieces; a
+// frame split over several feeds is put together, several frames in one feed
+// come out in order. The reader holds at most six bytes between feeds.
+class FrameReader {
+public:
+    explicit FrameReader(quint8 address = 0)
+        : m_address(address) {}
+
+    void setAddress(quint8 address) { m_address = address; }
+    quint8 address() const { return m_address; }
+
+    // Frames for this address and rejections, in stream order.
+    QList<ReadItem> feed(QByteArrayView bytes);
+
+    // Forgets a frame begun but not finished (the peer went away) and says
+    // what was dropped.
+    std::optional<Rejection> discardPending();
+    qsizetype pendingSize() const { return m_buffer.size(); }
+
+private:
+    QByteArray m_buffer;
+    // Bytes at the front of m_buffer that a bad-checksum rejection has already
+    // shown; they are not shown again when they are skipped.
+    qsizetype m_shown = 0;
+    quint8 m_address;
+};
+
+} // namespace tarvelo::sim

@@ -1,0 +1,102 @@
+// tarvelo-sim: a pan/tilt head with a lamp on a TCP port and/or a
+// pseudo-terminal, for training, demonstrations and tests.
+
+#include "tools/sim/ptytransport.h"
+#include "tools/sim/simoptions.h"
+#include "tools/sim/simulator.h"
+#include "tools/sim/simwindow.h"
+#include "tools/sim/tcptransport.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+using namespace tarvelo::sim;
+
+namespace {
+
+// One line on stdout, flushed at once so that a script reading the pipe sees it.
+void PrintLine(const QString &line) {
+    std::fputs(line.toUtf8().append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+void PrintError(const QString &text) {
+    std::fputs(QStringLiteral("tarvelo-sim: %1\n").arg(text).toUtf8().constData(), stderr);
+}
+
+QString TcpEndpoint(const TcpTransport &tcp) {
+    const QHostAddress address = tcp.address();
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QStringLiteral("[%1]").arg(address.toString())
+                             : address.toString();
+    return QStringLiteral("TCP %1:%2").arg(host).arg(tcp.port());
+}
+
+void SaveSnapshot(SimWindow &window, const QString &file) {
+    if (!window.grab().save(file, "PNG")) {
+        PrintError(QStringLiteral("cannot write %1").arg(file));
+        QCoreApplication::exit(1);
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::unique_ptr<QCoreApplication> app;
+    if (WantsWindow(argc, argv))
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarvelo-sim"));
+
+    QString error;
+    const auto options = ParseOptions(QCoreApplication::arguments(), &error);
+    if (!options) {
+        PrintError(error);
+        return 2;
+    }
+
+    Simulator simulator(options->address, options->instant);
+    QObject::connect(&simulator, &Simulator::logLine, &PrintLine);
+    QStringList endpoints;
+
+    TcpTransport tcp;
+    if (options->tcp) {
+        if (!tcp.listen(options->listenAddress, options->port, &error)) {
+            PrintError(QStringLiteral("cannot listen on %1:%2: %3")
+                           .arg(options->listenAddress.toString())
+                           .arg(options->port)
+                           .arg(error));
+            return 1;
+        }
+        simulator.attach(&tcp);
+        endpoints << TcpEndpoint(tcp);
+    }
+    PtyTransport pty;
+    if (options->pty) {
+        if (!pty.open(&error)) {
+            PrintError(error);
+            return 1;
+        }
+        simulator.attach(&pty);
+        endpoints << QStringLiteral("PTY %1").arg(pty.slavePath());
+    }
+    for (const QString &endpoint : endpoints)
+        PrintLine(endpoint);
+
+    std::unique_ptr<SimWindow> window;
+    if (options->window) {
+        window = std::make_unique<SimWindow>(simulator, endpoints);
+        window->show();
+        if (!options->snapshotFile.isEmpty())
+            QTimer::singleShot(0, window.get(),
+                               [&] { SaveSnapshot(*window, options->snapshotFile); });
+    }
+    return app->exec();
+}

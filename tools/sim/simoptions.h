@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarvelo::sim {
+
+struct SimOptions {
+    QHostAddress listenAddress{QHostAddress::LocalHost};
+    quint16 port = 4196;
+    bool tcp = true;
+    bool pty = false;
+    quint8 address = 0;
+    bool instant = false;
+    bool window = false;
+    QString snapshotFile;
+};
+
+// Whether the arguments ask for a window; decided before any application
+// object exists, because that decides which one to make.
+bool WantsWindow(int argc, char **argv);
+
+// The options, or nullopt with *error saying what is wrong.
+std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *error);
+
+} // namespace tarvelo::sim

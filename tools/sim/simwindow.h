@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+namespace tarvelo::sim {
+
+class HeadView;
+class Simulator;
+
+// The picture of the head above the most recent log lines.
+class SimWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    SimWindow(Simulator &simulator, const QStringList &endpoints, QWidget *parent = nullptr);
+
+    void appendLine(const QString &line);
+
+private:
+    HeadView *m_view;
+    QPlainTextEdit *m_frames;
+};
+
+} // namespace tarvelo::sim
