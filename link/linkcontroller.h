@@ -50,7 +50,8 @@ public:
     State state() const { return m_state; }
     LinkKind kind() const;
     bool linkActive() const { return m_linkActive; }
-    void setLinkActive(bool active) { m_linkActive = active; }
+    // Also moves the state along (Serial ready <-> Serial stalled, ...).
+    void setLinkActive(bool active);
     const LinkView &view() const { return m_view; }
     // True while the link indicator reads "断开连接".
     bool linkUp() const { return m_view.caption == DisconnectCaption; }
@@ -71,12 +72,34 @@ signals:
     void message(const QString &text);
 
 private:
-    // ... implementation detail
+    // The steps of a press, in the order they run; each connect step
+    // returns false when it failed, which ends the press.
+    void takeDown();
+    bool connectSerial(const QString &portName);
+    bool connectNetwork(const QString &host);
+    void finishSerialDisconnect();
+    void finishNetworkDisconnect();
+
+    void selectSerial();
+    void selectNetwork();
+    void onNetworkConnected();
+    void onNetworkLost();
+    void onSerialLost();
+
+    State stateFromView() const;
+    // Tells the window what changed since the last call: the view first,
+    // then the state.
+    void publish();
+
     SerialLink &m_serial;
     NetworkLink &m_network;
     State m_state = State::SerialReady;
     bool m_linkActive = false;
     LinkView m_view;
+    // The host of the last connect request, named when it answers.
+    QString m_host;
+    State m_publishedState = State::SerialReady;
+    LinkView m_publishedView;
 };
 
 } // namespace tarvelo

@@ -17,7 +17,8 @@ public:
     QTcpSocket *socket() { return &m_socket; }
 
     // Starts a connection to host:port and returns at once. False when the
-    // host text is refused at once (empty, not an address).
+    // host text is refused at once (empty, not an address). Only address
+    // literals are taken, so no name lookup ever happens.
     bool connectTo(const QString &host, quint16 port = DevicePort);
     // Closes in any state, without waiting and without signals.
     void close();
@@ -32,7 +33,11 @@ signals:
     void lost();
 
 private:
+    void onConnected();
+    void onDisconnected();
+
     QTcpSocket m_socket;
+    bool m_established = false;
 };
 
 } // namespace tarvelo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +14,13 @@ namespace PortNames {
 // system's serial devices (QSerialPortInfo) by name, sorted, elsewhere.
 QStringList Candidates();
 
+// The names sorted so that numbers ascend by value (ttyS2 before ttyS10),
+// each once.
+QStringList InNaturalOrder(QStringList names);
+
 // The device a typed name stands for, as QSerialPort::setPortName takes it.
-// Empty when the name cannot be read (on Windows a name shorter than three
-// characters, or one whose number is 0). Full paths such as /dev/pts/7 are
+// Empty when the name cannot be read (shorter than three characters, or on
+// Windows one whose number is 0). Full paths such as /dev/pts/7 are
 // taken as they are on Linux and macOS.
 QString DeviceFor(const QString &typedName);
 
@@ -23,11 +28,20 @@ QString DeviceFor(const QString &typedName);
 // (the device's file name) elsewhere.
 QString DisplayName(const QString &typedName);
 
-// Windows only: the number of a name read from its fourth character on as
-// a decimal number (leading blanks skipped, reading stops at the first
-// character that cannot continue it, no digits give 0). -1 when the name is
-// shorter than three characters.
+// The port a fresh port object holds before any name is set: "COM1" on
+// Windows, "ttyS0" elsewhere.
+QString DefaultPortName();
+
+// The number Windows takes from a COM name (a pure rule, available on every
+// platform): the name read from its fourth character on as a decimal number
+// (leading blanks skipped, reading stops at the first character that cannot
+// continue it, no digits give 0, a fraction rounds to the nearest integer).
+// -1 when the name is shorter than three characters.
 int ComPortNumber(const QString &name);
+
+// Whether a failed open of an existing device means that another program
+// holds it, as opposed to a missing device or one this user may not open.
+bool HeldByAnotherProgram(const QString &device, QSerialPort::SerialPortError error);
 
 } // namespace PortNames
 } // namespace tarvelo

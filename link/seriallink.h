@@ -12,6 +12,7 @@ class SerialLink : public QObject {
     Q_OBJECT
 public:
     enum class OpenResult { Opened, Busy, Failed };
+    Q_ENUM(OpenResult)
 
     explicit SerialLink(QObject *parent = nullptr);
 
@@ -20,6 +21,8 @@ public:
     // Every port that exists, free or held by another program, in a stable
     // order. Opens each on trial and closes it again.
     static QStringList SearchSerialPorts();
+    // The same test over the given names, kept in their order.
+    static QStringList SearchAmong(const QStringList &names);
 
     // Once at start-up: port name, line settings, buffer sizes and discards.
     // Stops silently at the first failure.
@@ -30,6 +33,9 @@ public:
     bool SetSerialPortSettings(const QString &name, const QString &speed, const QString &parity,
                                const QString &dataBits, const QString &stopBits);
 
+    // Busy: the device exists but another program holds it. Failed: any
+    // other reason (missing, not a serial device, not allowed). An open
+    // port stays open and counts as opened.
     OpenResult open();
     void close();
     bool isOpen() const { return m_port.isOpen(); }
@@ -41,6 +47,7 @@ public:
 
     // Writes all bytes, in order; nothing waiting is discarded first.
     bool write(const QByteArray &bytes);
+    // Every byte that has arrived so far, also those not yet announced.
     QByteArray readAll();
     void discardInput();
 
@@ -51,9 +58,19 @@ signals:
     void lost();
 
 private:
+    void onPortError(QSerialPort::SerialPortError error);
+    void finishLoss(quint64 generation);
+    void pullWaitingBytes();
+
     QSerialPort m_port;
+    QString m_device;
     QString m_displayName;
     QString m_lineSettings;
+    // Counts opens and closes, so that a loss noticed on one opening of the
+    // port never closes a later one.
+    quint64 m_generation = 0;
+    bool m_lossPending = false;
+    bool m_pulling = false;
 };
 
 } // namespace tarvelo

@@ -1,0 +1,347 @@
+#include "link/portnames.h"
+#include "link/seriallink.h"
+#include "pty.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace tarvelo;
+using OpenResult = SerialLink::OpenResult;
+
+namespace {
+
+bool Configure(SerialLink &link, const QString &name) {
+    return link.SetSerialPortSettings(name, QStringLiteral("9600"), QStringLiteral("N"),
+                                      QStringLiteral("8"), QStringLiteral("1"));
+}
+
+// A second port object on the device, as another program would hold it.
+std::unique_ptr<QSerialPort> Hold(const QString &device) {
+    auto holder = std::make_unique<QSerialPort>(device);
+    return holder->open(QIODevice::ReadWrite) ? std::move(holder) : nullptr;
+}
+
+// Bytes waiting in the system for the port, not yet taken by it.
+int WaitingInSystem(QSerialPort &port) {
+    int count = 0;
+    ioctl(int(port.handle()), FIONREAD, &count);
+    return count;
+}
+
+} // namespace
+
+class SerialLinkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void opensAtTheLineSettingsItWasGiven();
+    void settingsThatCannotBeReadAreRefused_data();
+    void settingsThatCannotBeReadAreRefused();
+    void aRefusedNameKeepsThePortItHeld();
+    void openTellsBusyFromEveryOtherFailure_data();
+    void openTellsBusyFromEveryOtherFailure();
+    void aDeviceTheUserMayNotOpenIsNotBusy();
+    void searchListsFreeAndHeldPortsOnlyAndOpensNothing();
+    void framesGoOutUnchangedAndArrivalsAreAnnounced();
+    void readTakesEveryWaitingByteEvenBeyondAHundred();
+    void discardDropsUnreadBytes();
+    void farEndGoneClosesThePortAndReportsLossOnce();
+    void closingOnPurposeIsNoLoss();
+
+private:
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<SerialLink> m_link;
+};
+
+void SerialLinkTest::init() {
+    m_pty = std::make_unique<PtyPair>();
+    QVERIFY(m_pty->ok());
+    m_link = std::make_unique<SerialLink>();
+}
+
+void SerialLinkTest::cleanup() {
+    m_link.reset();
+    m_pty.reset();
+}
+
+void SerialLinkTest::opensAtTheLineSettingsItWasGiven() {
+    QVERIFY(Configure(*m_link, m_pty->slavePath()));
+    QCOMPARE(m_link->open(), OpenResult::Opened);
+    QVERIFY(m_link->isOpen());
+    QCOMPARE(m_link->displayName(), PortNames::DisplayName(m_pty->slavePath()));
+    QVERIFY(m_link->displayName().startsWith(QStringLiteral("pts/")));
+    QCOMPARE(m_link->lineSettings(), QStringLiteral("9600,N,8,1"));
+
+    // What the terminal itself was set to, not what the port object says.
+    termios settings{};
+    QCOMPARE(tcgetattr(int(m_link->port()->handle()), &settings), 0);
+    QCOMPARE(cfgetospeed(&settings), speed_t(B9600));
+    QCOMPARE(cfgetispeed(&settings), speed_t(B9600));
+    QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(settings.c_lflag & (ICANON | ECHO), tcflag_t(0)); // raw bytes
+    QCOMPARE(settings.c_iflag & (IXON | IXOFF | ICRNL), tcflag_t(0));
+}
+
+void SerialLinkTest::settingsThatCannotBeReadAreRefused_data() {
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("parity");
+    QTest::addColumn<QString>("dataBits");
+    QTest::addColumn<QString>("stopBits");
+    QTest::addColumn<QString>("lineSettings"); // empty: refused
+
+    QTest::newRow("usual") << "9600"
+                           << "N"
+                           << "8"
+                           << "1"
+                           << "9600,N,8,1";
+    QTest::newRow("parity by its first letter") << "4800"
+                                                << "Even"
+                                                << "7"
+                                                << "2"
+                                                << "4800,E,7,2";
+    QTest::newRow("speed not a number") << "fast"
+                                        << "N"
+                                        << "8"
+                                        << "1"
+                                        << "";
+    QTest::newRow("speed zero") << "0"
+                                << "N"
+                                << "8"
+                                << "1"
+                                << "";
+    QTest::newRow("unknown parity") << "9600"
+                                    << "X"
+                                    << "8"
+                                    << "1"
+                                    << "";
+    QTest::newRow("no parity text") << "9600"
+                                    << ""
+                                    << "8"
+                                    << "1"
+                                    << "";
+    QTest::newRow("nine data bits") << "9600"
+                                    << "N"
+                                    << "9"
+                                    << "1"
+                                    << "";
+    QTest::newRow("three stop bits") << "9600"
+                                     << "N"
+                                     << "8"
+                                     << "3"
+                                     << "";
+}
+
+void SerialLinkTest::settingsThatCannotBeReadAreRefused() {
+    QFETCH(QString, speed);
+    QFETCH(QString, parity);
+    QFETCH(QString, dataBits);
+    QFETCH(QString, stopBits);
+    QFETCH(QString, lineSettings);
+
+    const bool accepted =
+        m_link->SetSerialPortSettings(m_pty->slavePath(), speed, parity, dataBits, stopBits);
+    QCOMPARE(accepted, !lineSettings.isEmpty());
+    if (accepted)
+        QCOMPARE(m_link->lineSettings(), lineSettings);
+    // The name was taken before the settings were looked at.
+    QCOMPARE(m_link->displayName(), PortNames::DisplayName(m_pty->slavePath()));
+}
+
+void SerialLinkTest::aRefusedNameKeepsThePortItHeld() {
+    QVERIFY(Configure(*m_link, m_pty->slavePath()));
+    const QString held = m_link->displayName();
+    for (const QString &name : {QStringLiteral(""), QStringLiteral("S0")}) {
+        QVERIFY(!Configure(*m_link, name));
+        QCOMPARE(m_link->displayName(), held);
+    }
+    // It still opens the port it held.
+    QCOMPARE(m_link->open(), OpenResult::Opened);
+}
+
+void SerialLinkTest::openTellsBusyFromEveryOtherFailure_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<OpenResult>("result");
+
+    QTest::newRow("free pseudo-terminal") << "free" << OpenResult::Opened;
+    QTest::newRow("held by another port object") << "held" << OpenResult::Busy;
+    QTest::newRow("missing device") << "missing" << OpenResult::Failed;
+    QTest::newRow("regular file") << "file" << OpenResult::Failed;
+    QTest::newRow("directory") << "directory" << OpenResult::Failed;
+    QTest::newRow("not a terminal") << "null" << OpenResult::Failed;
+}
+
+void SerialLinkTest::openTellsBusyFromEveryOtherFailure() {
+    QFETCH(QString, kind);
+    QFETCH(OpenResult, result);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("port")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    std::unique_ptr<QSerialPort> holder;
+    QString device = m_pty->slavePath();
+    if (kind == u"held") {
+        holder = Hold(device);
+        QVERIFY(holder);
+    } else if (kind == u"missing") {
+        device = QStringLiteral("/dev/tarvelo-no-such-port");
+    } else if (kind == u"file") {
+        device = file.fileName();
+    } else if (kind == u"directory") {
+        device = dir.path();
+    } else if (kind == u"null") {
+        device = QStringLiteral("/dev/null");
+    }
+
+    QVERIFY(Configure(*m_link, device));
+    QCOMPARE(m_link->open(), result);
+    QCOMPARE(m_link->isOpen(), result == OpenResult::Opened);
+}
+
+void SerialLinkTest::aDeviceTheUserMayNotOpenIsNotBusy() {
+    // Root may open anything, so the probe runs as an ordinary user.
+    if (geteuid() != 0)
+        QSKIP("needs root to run the probe as another user");
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+    if (runuser.isEmpty())
+        QSKIP("runuser is not installed");
+
+    const auto probeAsNobody = [&](const QString &device) {
+        QProcess probe;
+        probe.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+                              QStringLiteral(LINK_OPEN_PROBE), device});
+        probe.waitForFinished(30000);
+        return QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+    };
+    if (probeAsNobody(QStringLiteral("/dev/tarvelo-no-such-port")) != u"Failed")
+        QSKIP("the probe cannot run as nobody here (a folder on its path is closed to it)");
+
+    // The pseudo-terminal belongs to root and only root may use it.
+    QCOMPARE(chmod(m_pty->slavePath().toLocal8Bit().constData(), 0600), 0);
+    QCOMPARE(probeAsNobody(m_pty->slavePath()), QStringLiteral("Failed"));
+
+    // The same device, open to all but held by this process: busy for nobody.
+    QCOMPARE(chmod(m_pty->slavePath().toLocal8Bit().constData(), 0666), 0);
+    const auto holder = Hold(m_pty->slavePath());
+    QVERIFY(holder);
+    QCOMPARE(probeAsNobody(m_pty->slavePath()), QStringLiteral("Busy"));
+}
+
+void SerialLinkTest::searchListsFreeAndHeldPortsOnlyAndOpensNothing() {
+    PtyPair second;
+    QVERIFY(second.ok());
+    const auto holder = Hold(second.slavePath());
+    QVERIFY(holder);
+    const QString missing = QStringLiteral("/dev/tarvelo-no-such-port");
+    const QStringList names{m_pty->slavePath(), missing, second.slavePath(),
+                            QStringLiteral("/dev/null")};
+
+    QCOMPARE(SerialLink::SearchAmong(names), (QStringList{m_pty->slavePath(), second.slavePath()}));
+
+    // Nothing was kept open: the free port can still be taken.
+    QVERIFY(Hold(m_pty->slavePath()));
+}
+
+void SerialLinkTest::framesGoOutUnchangedAndArrivalsAreAnnounced() {
+    QVERIFY(Configure(*m_link, m_pty->slavePath()));
+    QCOMPARE(m_link->open(), OpenResult::Opened);
+
+    // Bytes a text mode would change: CR, LF, XON/XOFF, 0xFF.
+    const QByteArray frame = QByteArray::fromHex("ff010d0a11130dff");
+    QVERIFY(m_link->write(frame));
+    QVERIFY(m_link->port()->waitForBytesWritten(5000));
+    QCOMPARE(m_pty->readMaster(5000), frame);
+
+    QSignalSpy announced(m_link.get(), &SerialLink::dataReceived);
+    const QByteArray reply = QByteArray::fromHex("ff01005904d2300d0a");
+    QVERIFY(m_pty->writeMaster(reply));
+    QVERIFY(announced.wait(5000));
+    QByteArray received = m_link->readAll();
+    while (received.size() < reply.size() && announced.wait(5000))
+        received += m_link->readAll();
+    QCOMPARE(received, reply);
+}
+
+void SerialLinkTest::readTakesEveryWaitingByteEvenBeyondAHundred() {
+    // Configured as at start-up, then set again as at a connect.
+    m_link->ConfigureSerialPort(m_pty->slavePath(), QStringLiteral("9600"), QStringLiteral("N"),
+                                QStringLiteral("8"), QStringLiteral("1"));
+    QVERIFY(Configure(*m_link, m_pty->slavePath()));
+    QCOMPARE(m_link->open(), OpenResult::Opened);
+
+    QByteArray burst;
+    for (int i = 0; i < 1000; ++i)
+        burst.append(char(i * 7));
+    QVERIFY(m_pty->writeMaster(burst));
+    // Without running the event loop, so the port has not taken any of them
+    // yet: they all wait in the system.
+    for (int spin = 0; WaitingInSystem(*m_link->port()) < burst.size() && spin < 100000; ++spin)
+        QThread::yieldCurrentThread();
+    QCOMPARE(WaitingInSystem(*m_link->port()), int(burst.size()));
+
+    QSignalSpy announced(m_link.get(), &SerialLink::dataReceived);
+    QCOMPARE(m_link->readAll(), burst);
+    QCOMPARE(announced.count(), 0); // the reader is reading: nothing to announce
+}
+
+void SerialLinkTest::discardDropsUnreadBytes() {
+    QVERIFY(Configure(*m_link, m_pty->slavePath()));
+    QCOMPARE(m_link->open(), OpenResult::Opened);
+    QSignalSpy announced(m_link.get(), &SerialLink::dataReceived);
+    QVERIFY(m_pty->writeMaster("stale"));
+    QVERIFY(announced.wait(5000));
+
+    m_link->discardInput();
+    QVERIFY(m_link->readAll().isEmpty());
+    QVERIFY(m_pty->writeMaster("fresh"));
+    QVERIFY(announced.wait(5000));
+    QCOMPARE(m_link->readAll(), QByteArray("fresh"));
+}
+
+void SerialLinkTest::farEndGoneClosesThePortAndReportsLossOnce() {
+    QVERIFY(Configure(*m_link, m_pty->slavePath()));
+    QCOMPARE(m_link->open(), OpenResult::Opened);
+    QSignalSpy lost(m_link.get(), &SerialLink::lost);
+
+    m_pty->closeMaster();
+    QVERIFY(lost.wait(5000));
+    QVERIFY(!m_link->isOpen());
+    // Whatever was still queued behind the failure changes nothing more.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!m_link->write("x"));
+    QVERIFY(m_link->readAll().isEmpty());
+}
+
+void SerialLinkTest::closingOnPurposeIsNoLoss() {
+    QVERIFY(Configure(*m_link, m_pty->slavePath()));
+    QCOMPARE(m_link->open(), OpenResult::Opened);
+    QSignalSpy lost(m_link.get(), &SerialLink::lost);
+    m_link->close();
+    m_link->close(); // twice is harmless
+    m_pty->closeMaster();
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(!m_link->isOpen());
+}
+
+QTEST_GUILESS_MAIN(SerialLinkTest)
+#include "tst_seriallink.moc"
