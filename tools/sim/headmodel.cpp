@@ -135,22 +135,6 @@ HeadModel::Activity HeadModel::activity() const {
     return Activity::Idle;
 }
 
-QString HeadModel::activityText() const {
-    switch (activity()) {
-    case Activity::Idle:
-        return QStringLiteral("idle");
-    case Activity::Moving:
-        return QStringLiteral("moving");
-    case Activity::Positioning:
-        return QStringLiteral("positioning");
-    case Activity::Track:
-        return QStringLiteral("track %1").arg(m_track);
-    case Activity::Cruise:
-        return m_cruiseSweep ? QStringLiteral("cruise (pan sweep)") : QStringLiteral("cruise");
-    }
-    return {};
-}
-
 std::optional<Position> HeadModel::preset(quint8 number) const {
     const auto found = m_presets.find(number);
     if (found == m_presets.end())

@@ -87,7 +87,6 @@ public:
     int track() const { return m_track; } // the running track, or -1
     std::optional<Position> preset(quint8 number) const;
     QList<quint8> presetNumbers() const;
-    QString activityText() const;
 
     // Hundredths of a degree as the position replies carry them.
     static quint16 PanHundredths(double degrees);

@@ -188,11 +188,15 @@ void HeadView::paintSideView(QPainter &painter, const QRectF &area) const {
 }
 
 void HeadView::paintStatus(QPainter &painter, const QRectF &area) const {
+    QStringList presets;
+    for (quint8 number : m_model.presetNumbers())
+        presets << QString::number(number);
     const QString text =
-        QStringLiteral("灯光：%1    定时：%2    状态：%3")
+        QStringLiteral("灯光：%1    定时：%2    状态：%3    预置位：%4")
             .arg(m_model.lampOn() ? QStringLiteral("开") : QStringLiteral("关"),
                  m_model.scheduleOn() ? QStringLiteral("开") : QStringLiteral("关"),
-                 ActivityCaption(m_model));
+                 ActivityCaption(m_model),
+                 presets.isEmpty() ? QStringLiteral("无") : presets.join(QStringLiteral(", ")));
     painter.setPen(Ink);
     painter.drawText(area, Qt::AlignCenter, text);
 }
