@@ -5,12 +5,12 @@
 #
 #   bench/startup.sh [PROGRAM] [RUNS]
 #
-# PROGRAM defaults to build/app/tarvelo in the source tree, RUNS to 20.
+# PROGRAM defaults to build/tarvelo in the source tree, RUNS to 20.
 # Needs Linux (/proc) and Python 3.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-program=${1:-"$here/../build/app/tarvelo"}
+program=${1:-"$here/../build/tarvelo"}
 runs=${2:-20}
 
 if [ ! -x "$program" ]; then

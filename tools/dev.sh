@@ -55,7 +55,7 @@ run_program() {
     # A first start talks to the simulated head: its address is prepared
     # only when the program has no address file of its own yet.
     [[ -e "$BUILD/123.ini" ]] || as_user sh -c "printf '127.0.0.1\r\n' > '$BUILD/123.ini'"
-    as_user "$BUILD/tools/sim/tarvelo-sim" --listen 127.0.0.1 --port 4196 --window &
+    as_user "$BUILD/tarvelo-sim" --listen 127.0.0.1 --port 4196 --window &
     local sim=$!
     trap 'kill $sim 2>/dev/null || true' EXIT
     as_user "$BUILD/tarvelo"

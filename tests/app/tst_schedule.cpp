@@ -4,6 +4,7 @@
 
 #include "appfixture.h"
 #include "linkhelpers.h"
+#include "schedulehelpers.h"
 
 #include "protocol/commlog.h"
 #include "schedule/scheduleeditor.h"
@@ -26,31 +27,6 @@ namespace {
 const QString Host = QStringLiteral("127.0.2.31");
 const char *On3 = "FF 01 02 00 00 00 03 FF 01 02 00 00 00 03 FF 01 02 00 00 00 03";
 const char *Off3 = "FF 01 04 00 00 00 05 FF 01 04 00 00 00 05 FF 01 04 00 00 00 05";
-
-// Double-clicks the row, types the times, ticks the mode box and presses 确定.
-void armRow(AppFixture &app, int row, const QString &on, const QString &off, int mode)
-{
-    ScheduleList &list = app.window->scheduleList();
-    list.scrollToItem(list.item(row));
-    const QRect place = list.visualItemRect(list.item(row));
-    // As an item view sees a double-click: a click, then the second press.
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place.center());
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, place.center());
-    QCOMPARE(app.window->Shuangjihang(), row);
-    ScheduleEditor &editor = app.window->scheduleEditor();
-    QVERIFY(editor.isVisible());
-    editor.findChild<QLineEdit *>(QStringLiteral("开_00"))->setText(on);
-    editor.findChild<QLineEdit *>(QStringLiteral("关_00"))->setText(off);
-    editor.modeBox(mode)->setChecked(true);
-    editor.findChild<QPushButton *>(QStringLiteral("退出配置"))->click();
-    QVERIFY(!editor.isVisible());
-}
-
-void tickAt(AppFixture &app, const QTime &time)
-{
-    app.clock.time = QDateTime(QDate(2024, 2, 3), time);
-    app.window->TmrDateTimeTick();
-}
 
 QTimer *timer(AppFixture &app, const char *name)
 {
