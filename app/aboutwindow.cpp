@@ -10,9 +10,8 @@
 namespace tarvelo {
 
 AboutWindow::AboutWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint)
-{
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("FrmAbout"));
     setWindowTitle(QStringLiteral("AboutUs"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -44,13 +43,11 @@ AboutWindow::AboutWindow(QWidget *parent)
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void AboutWindow::loadPicture()
-{
+void AboutWindow::loadPicture() {
     m_image->setPixmap(QPixmap(QStringLiteral(":/images/bitmap101.png")));
 }
 
-void AboutWindow::centreOnScreen()
-{
+void AboutWindow::centreOnScreen() {
     const QRect screen = this->screen()->geometry();
     move(screen.x() + (screen.width() - width()) / 2,
          screen.y() + (screen.height() - height()) / 2);

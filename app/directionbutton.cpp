@@ -5,8 +5,7 @@
 
 namespace tarvelo {
 
-void DirectionButton::mousePressEvent(QMouseEvent *event)
-{
+void DirectionButton::mousePressEvent(QMouseEvent *event) {
     // The base class draws the pressed look for the left button only.
     if (event->button() == Qt::LeftButton)
         QPushButton::mousePressEvent(event);
@@ -14,8 +13,7 @@ void DirectionButton::mousePressEvent(QMouseEvent *event)
     emit held();
 }
 
-void DirectionButton::mouseReleaseEvent(QMouseEvent *event)
-{
+void DirectionButton::mouseReleaseEvent(QMouseEvent *event) {
     // Delivered here even when the pointer has left the button meanwhile,
     // because the press grabbed the mouse.
     if (event->button() == Qt::LeftButton)
@@ -24,13 +22,11 @@ void DirectionButton::mouseReleaseEvent(QMouseEvent *event)
     emit letGo();
 }
 
-void DirectionButton::keyPressEvent(QKeyEvent *event)
-{
+void DirectionButton::keyPressEvent(QKeyEvent *event) {
     event->ignore();
 }
 
-void DirectionButton::keyReleaseEvent(QKeyEvent *event)
-{
+void DirectionButton::keyReleaseEvent(QKeyEvent *event) {
     event->ignore();
 }
 

@@ -6,8 +6,7 @@ namespace tarvelo::Fonts {
 
 // The fonts the windows are drawn in. "宋体" is on every Chinese Windows;
 // elsewhere the CJK fonts that fontconfig offers stand in.
-inline QFont Named(const QString &family, qreal points, bool bold)
-{
+inline QFont Named(const QString &family, qreal points, bool bold) {
     QFont font;
     font.setFamilies({family, QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
@@ -16,19 +15,16 @@ inline QFont Named(const QString &family, qreal points, bool bold)
     return font;
 }
 
-inline QFont SongTi(qreal points, bool bold = false)
-{
+inline QFont SongTi(qreal points, bool bold = false) {
     return Named(QStringLiteral("宋体"), points, bold);
 }
 
-inline QFont YaHei(qreal points, bool bold = false)
-{
+inline QFont YaHei(qreal points, bool bold = false) {
     return Named(QStringLiteral("微软雅黑"), points, bold);
 }
 
 // What every control without a named font uses.
-inline QFont Default()
-{
+inline QFont Default() {
     return SongTi(9);
 }
 

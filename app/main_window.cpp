@@ -44,16 +44,15 @@ namespace {
 
 const QString InvalidFieldTip = QStringLiteral("请输入 0 到 255 之间的整数");
 const QString NotConnectedMessage = QStringLiteral("请先连接设备再操作!");
-const QString ScheduleHelpMessage = QStringLiteral(
-    "自动巡航模式的定时设置，必须在“英文输入法”下设置时间,格式如下：12:12:12");
+const QString ScheduleHelpMessage =
+    QStringLiteral("自动巡航模式的定时设置，必须在“英文输入法”下设置时间,格式如下：12:12:12");
 const QString PanRangeMessage = QStringLiteral("角度范围：0-360，请输入正确的角度");
 const QString TiltRangeMessage = QStringLiteral("角度范围：0-180，请输入正确的角度");
 const QString CruiseStartCaption = QStringLiteral("自动  巡航");
 const QString CruiseCancelCaption = QStringLiteral("取消  巡航");
 
 // A field whose text is no frame byte is marked until it is one again.
-void markField(QComboBox *field, bool invalid)
-{
+void markField(QComboBox *field, bool invalid) {
     if (field->property("invalid").toBool() == invalid)
         return;
     field->setProperty("invalid", invalid);
@@ -71,8 +70,7 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     , m_serial(std::make_unique<SerialLink>())
     , m_network(std::make_unique<NetworkLink>())
     , m_controller(std::make_unique<LinkController>(*m_serial, *m_network))
-    , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_serial, *m_network, *m_log))
-{
+    , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_serial, *m_network, *m_log)) {
     m_serial->port()->setObjectName(QStringLiteral("MSComm"));
     m_network->socket()->setObjectName(QStringLiteral("网络Client"));
     buildWindow();
@@ -92,8 +90,7 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::connectEvents()
-{
+void MainWindow::connectEvents() {
     auto clicked = [this](const QString &name, auto handler) {
         connect(findChild<QPushButton *>(name), &QPushButton::clicked, this, handler);
     };
@@ -120,10 +117,8 @@ void MainWindow::connectEvents()
 
     // The transport boxes run their handlers on every change of their
     // tick, the program's own included; the mirror of the view blocks that.
-    connect(m_serialBox, &QCheckBox::toggled, m_controller.get(),
-            &LinkController::serialClicked);
-    connect(m_networkBox, &QCheckBox::toggled, m_controller.get(),
-            &LinkController::networkClicked);
+    connect(m_serialBox, &QCheckBox::toggled, m_controller.get(), &LinkController::serialClicked);
+    connect(m_networkBox, &QCheckBox::toggled, m_controller.get(), &LinkController::networkClicked);
     connect(m_controller.get(), &LinkController::viewChanged, this, &MainWindow::showLinkView);
     connect(m_controller.get(), &LinkController::message, this, &MainWindow::message);
 
@@ -143,7 +138,8 @@ void MainWindow::connectEvents()
             [this] { checkAngleBox(m_tiltAngle, TiltMaximum, TiltRangeMessage); });
 
     connect(m_log.get(), &CommLog::textChanged, this, [this](const QString &text) {
-        m_display->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        m_display->setPlainText(
+            QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         m_display->verticalScrollBar()->setValue(m_display->verticalScrollBar()->maximum());
     });
 
@@ -167,8 +163,7 @@ void MainWindow::connectEvents()
 
 // ---- Start-up -------------------------------------------------------------
 
-void MainWindow::Load()
-{
+void MainWindow::Load() {
     CentreWindow();
     PlatformWindow::RemoveCloseAndMaximize(this);
     m_banner->setPixmap(QPixmap(QStringLiteral(":/images/bitmap102.png")));
@@ -201,24 +196,21 @@ void MainWindow::Load()
     m_clockTimer->start();
 }
 
-void MainWindow::CentreWindow()
-{
+void MainWindow::CentreWindow() {
     const QRect screen = this->screen()->geometry();
     const QSize outer = frameGeometry().size();
     move(screen.x() + (screen.width() - outer.width()) / 2,
          screen.y() + (screen.height() - outer.height()) / 2);
 }
 
-void MainWindow::SearchSerialPorts()
-{
+void MainWindow::SearchSerialPorts() {
     m_portList->clear();
     m_portList->addItems(SerialLink::SearchSerialPorts());
     if (m_portList->count() > 0)
         m_portList->setCurrentIndex(0);
 }
 
-void MainWindow::loadStateFiles()
-{
+void MainWindow::loadStateFiles() {
     const QList<bool> flags = LoadFlagsFile(statePath(FlagsFileName), ScheduleRowCount);
     for (int row = 0; row < flags.size(); ++row)
         m_schedule->setTicked(row, flags[row]);
@@ -227,15 +219,13 @@ void MainWindow::loadStateFiles()
         m_schedule->setRowText(row, rows[row]);
 }
 
-QString MainWindow::statePath(const QString &name) const
-{
+QString MainWindow::statePath(const QString &name) const {
     return QDir(m_services.stateFolder).filePath(name);
 }
 
 // ---- The window's life ----------------------------------------------------
 
-void MainWindow::closeEvent(QCloseEvent *event)
-{
+void MainWindow::closeEvent(QCloseEvent *event) {
     // Only 退出程序 ends the program.
     if (m_exiting)
         event->accept();
@@ -243,8 +233,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-void MainWindow::TmrDateTimeTick()
-{
+void MainWindow::TmrDateTimeTick() {
     const QDateTime now = m_services.clock->now();
     m_date->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
     m_time->setText(now.toString(QStringLiteral("HH:mm:ss")));
@@ -255,13 +244,11 @@ void MainWindow::TmrDateTimeTick()
     SchedulerTick();
 }
 
-AboutWindow *MainWindow::aboutWindow() const
-{
+AboutWindow *MainWindow::aboutWindow() const {
     return m_about;
 }
 
-void MainWindow::showAbout()
-{
+void MainWindow::showAbout() {
     if (!m_about) {
         m_about = new AboutWindow(this);
         m_about->centreOnScreen();
@@ -272,13 +259,11 @@ void MainWindow::showAbout()
     m_about->activateWindow();
 }
 
-void MainWindow::message(const QString &text)
-{
+void MainWindow::message(const QString &text) {
     m_services.messages->show(this, text);
 }
 
-void MainWindow::CmdExit()
-{
+void MainWindow::CmdExit() {
     if (m_exiting)
         return;
     if (m_serial->isOpen())
@@ -291,8 +276,7 @@ void MainWindow::CmdExit()
     endProgram();
 }
 
-QStringList MainWindow::saveStateFiles()
-{
+QStringList MainWindow::saveStateFiles() {
     QStringList failed;
     if (!SaveAddressFile(statePath(AddressFileName), m_host->text()))
         failed << AddressFileName;
@@ -303,8 +287,7 @@ QStringList MainWindow::saveStateFiles()
     return failed;
 }
 
-void MainWindow::endProgram()
-{
+void MainWindow::endProgram() {
     m_exiting = true;
     // No handler runs and no timer fires any more.
     for (QTimer *timer : findChildren<QTimer *>())
@@ -317,8 +300,7 @@ void MainWindow::endProgram()
 
 // ---- Link -----------------------------------------------------------------
 
-void MainWindow::showLinkView(const LinkView &view)
-{
+void MainWindow::showLinkView(const LinkView &view) {
     const QSignalBlocker serialBlock(m_serialBox);
     const QSignalBlocker networkBlock(m_networkBox);
     m_serialBox->setChecked(view.serialTicked);
@@ -334,40 +316,34 @@ void MainWindow::showLinkView(const LinkView &view)
     m_status->setText(view.status);
 }
 
-void MainWindow::pressConnect()
-{
+void MainWindow::pressConnect() {
     m_controller->press(m_portList->currentText(), m_host->text());
 }
 
 // ---- Commands -------------------------------------------------------------
 
-void MainWindow::SendFrame(const Frame &built)
-{
+void MainWindow::SendFrame(const Frame &built) {
     // Builders fill bytes 0 to 5; the transmit path owns byte 6.
     std::copy_n(built.begin(), 6, m_commandFrame.begin());
     m_transmitter->SendFrame(m_commandFrame);
 }
 
-std::optional<quint8> MainWindow::fieldByte(QComboBox *field)
-{
+std::optional<quint8> MainWindow::fieldByte(QComboBox *field) {
     const std::optional<quint8> byte = TextToByte(field->currentText());
     markField(field, !byte);
     return byte;
 }
 
-std::optional<quint8> MainWindow::DeviceAddress()
-{
+std::optional<quint8> MainWindow::DeviceAddress() {
     return fieldByte(m_address);
 }
 
-void MainWindow::sendWithAddress(const std::function<Frame(quint8)> &build)
-{
+void MainWindow::sendWithAddress(const std::function<Frame(quint8)> &build) {
     if (const auto address = DeviceAddress())
         SendFrame(build(*address));
 }
 
-void MainWindow::directionHeld(quint8 directionBits)
-{
+void MainWindow::directionHeld(quint8 directionBits) {
     const auto address = DeviceAddress();
     const auto pan = fieldByte(m_panSpeed);
     const auto tilt = fieldByte(m_tiltSpeed);
@@ -383,29 +359,25 @@ void MainWindow::directionHeld(quint8 directionBits)
     SendFrame(MoveFrame(*address, directionBits, pan.value_or(0), tilt.value_or(0)));
 }
 
-void MainWindow::directionLetGo()
-{
+void MainWindow::directionLetGo() {
     sendWithAddress(StopFrame);
 }
 
-void MainWindow::presetCommand(Frame (*build)(quint8, quint8))
-{
+void MainWindow::presetCommand(Frame (*build)(quint8, quint8)) {
     const auto address = DeviceAddress();
     const auto preset = fieldByte(m_preset);
     if (address && preset)
         SendFrame(build(*address, *preset));
 }
 
-void MainWindow::trackCommand()
-{
+void MainWindow::trackCommand() {
     const auto address = DeviceAddress();
     const auto track = fieldByte(m_track);
     if (address && track)
         SendFrame(CallTrackFrame(*address, *track));
 }
 
-void MainWindow::toggleCruise()
-{
+void MainWindow::toggleCruise() {
     if (!m_controller->linkUp()) {
         message(NotConnectedMessage);
         return;
@@ -417,16 +389,14 @@ void MainWindow::toggleCruise()
     sendWithAddress(m_autoCruiseActive ? CruiseStartFrame : StopFrame);
 }
 
-void MainWindow::cruiseModeSelected(int index)
-{
+void MainWindow::cruiseModeSelected(int index) {
     if (index == 2) {
         m_panSpeed->setEditText(QStringLiteral("63"));
         m_tiltSpeed->setEditText(QStringLiteral("63"));
     }
 }
 
-void MainWindow::deviceNumberSelected(int index)
-{
+void MainWindow::deviceNumberSelected(int index) {
     if (!m_networkBox->isChecked())
         return;
     m_controller->deviceNumberSelected();
@@ -440,59 +410,49 @@ void MainWindow::deviceNumberSelected(int index)
 
 // ---- Feedback -------------------------------------------------------------
 
-int MainWindow::receiveTickCount() const
-{
+int MainWindow::receiveTickCount() const {
     return m_gatherer->count();
 }
 
-int MainWindow::setAngleTickCount() const
-{
+int MainWindow::setAngleTickCount() const {
     return m_angleSequence->count();
 }
 
-int MainWindow::queryTickCount() const
-{
+int MainWindow::queryTickCount() const {
     return m_querySequence->count();
 }
 
-void MainWindow::RtimerTick()
-{
+void MainWindow::RtimerTick() {
     m_gatherer->tick();
 }
 
-void MainWindow::AngleGetFromEnquipmentTimerTick()
-{
+void MainWindow::AngleGetFromEnquipmentTimerTick() {
     m_querySequence->tick();
 }
 
-void MainWindow::AngleToEnquipmentTimerTick()
-{
+void MainWindow::AngleToEnquipmentTimerTick() {
     m_angleSequence->tick();
 }
 
-void MainWindow::readSerialChunk()
-{
+void MainWindow::readSerialChunk() {
     if (!m_serial->isOpen())
         return;
     decodeChunk(m_serial->readAll());
 }
 
-void MainWindow::decodeChunk(const QByteArray &chunk)
-{
+void MainWindow::decodeChunk(const QByteArray &chunk) {
     if (const auto entry = DecodeReply(chunk))
         m_log->appendEntry(entry->label, entry->content);
 }
 
-void MainWindow::checkAngleBox(QLineEdit *box, double maximum, const QString &warning)
-{
+void MainWindow::checkAngleBox(QLineEdit *box, double maximum, const QString &warning) {
     if (CheckAngleText(box->text(), maximum) != AngleCheck::OutOfRange)
         return;
     message(warning);
     box->clear();
 }
 
-void MainWindow::sendAngle(QLineEdit *box, Frame (*build)(quint8, quint16))
-{
+void MainWindow::sendAngle(QLineEdit *box, Frame (*build)(quint8, quint16)) {
     // A box that holds no number has no frame to send.
     const auto count = AngleTextToCount(box->text());
     if (!count)
@@ -503,22 +463,19 @@ void MainWindow::sendAngle(QLineEdit *box, Frame (*build)(quint8, quint16))
 
 // ---- Schedule -------------------------------------------------------------
 
-void MainWindow::rowDoubleClicked(int row)
-{
+void MainWindow::rowDoubleClicked(int row) {
     m_Shuangjihang = row;
     m_editor->showEditor();
 }
 
-void MainWindow::editorConfirmed()
-{
+void MainWindow::editorConfirmed() {
     const int row = m_Shuangjihang;
     const QString text = EditedRowText(row, m_editor->onTimeText(), m_editor->offTimeText(),
                                        m_editor->Yundongmoshi());
     m_schedule->replaceRow(row, text, [this, row] { m_editor->StoreEditorTimes(row); });
 }
 
-void MainWindow::SchedulerTick()
-{
+void MainWindow::SchedulerTick() {
     const QList<ScheduleAction> actions =
         tarvelo::SchedulerTick(m_time->text(), m_editor->armedTimes(),
                                [this](int row) { return m_schedule->isTicked(row); });
@@ -531,8 +488,7 @@ void MainWindow::SchedulerTick()
     }
 }
 
-void MainWindow::ScheduleOnAction()
-{
+void MainWindow::ScheduleOnAction() {
     for (int i = 0; i < 3; ++i)
         sendWithAddress(ScheduleOnFrame);
     // A pending follow-up is not started again: it still comes once.
@@ -540,35 +496,31 @@ void MainWindow::ScheduleOnAction()
         m_modeFollowUpTimer->start();
 }
 
-void MainWindow::ScheduleOffAction()
-{
+void MainWindow::ScheduleOffAction() {
     for (int i = 0; i < 3; ++i)
         sendWithAddress(ScheduleOffFrame);
     if (!m_stopFollowUpTimer->isActive())
         m_stopFollowUpTimer->start();
 }
 
-void MainWindow::SendModeFollowUp(int mode)
-{
+void MainWindow::SendModeFollowUp(int mode) {
     if (mode >= 1 && mode <= 8)
-        sendWithAddress([mode](quint8 address) { return CallTrackFrame(address, quint8(mode - 1)); });
+        sendWithAddress(
+            [mode](quint8 address) { return CallTrackFrame(address, quint8(mode - 1)); });
     else if (mode == 9)
         sendWithAddress(CruiseStartFrame);
 }
 
-void MainWindow::SendStopFollowUp()
-{
+void MainWindow::SendStopFollowUp() {
     sendWithAddress(StopFrame);
 }
 
-void MainWindow::CommandApply3Tick()
-{
+void MainWindow::CommandApply3Tick() {
     SendModeFollowUp(m_Moshi);
     m_modeFollowUpTimer->stop();
 }
 
-void MainWindow::CommandApply5Tick()
-{
+void MainWindow::CommandApply5Tick() {
     SendStopFollowUp();
     m_stopFollowUpTimer->stop();
 }

@@ -42,7 +42,7 @@ struct LinkView;
 struct MainWindowServices {
     OperatorMessages *messages = nullptr;
     Clock *clock = nullptr;
-    QString stateFolder; // where 123.ini, 321.ini and 322.ini live
+    QString stateFolder;              // where 123.ini, 321.ini and 322.ini live
     std::function<void()> endProgram; // the last step of the exit
 };
 

@@ -5,9 +5,9 @@
 
 #include "directionbutton.h"
 #include "fonts.h"
-#include "wrappingbutton.h"
 #include "protocol/frame.h"
 #include "schedule/schedulelist.h"
+#include "wrappingbutton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,9 +22,7 @@ namespace tarvelo {
 
 namespace {
 
-template<class W>
-W *place(QWidget *parent, const QString &name, const QRect &geometry)
-{
+template<class W> W *place(QWidget *parent, const QString &name, const QRect &geometry) {
     auto *widget = new W(parent);
     widget->setObjectName(name);
     widget->setGeometry(geometry);
@@ -32,8 +30,7 @@ W *place(QWidget *parent, const QString &name, const QRect &geometry)
 }
 
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption,
-                    const QRect &geometry)
-{
+                    const QRect &geometry) {
     auto *widget = place<QPushButton>(parent, name, geometry);
     widget->setText(caption);
     return widget;
@@ -42,8 +39,7 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 // A label placed by its top-left corner and given width; its height is one
 // text line of its font.
 QLabel *label(QWidget *parent, const QString &name, const QString &caption, int x, int y,
-              int width = -1)
-{
+              int width = -1) {
     auto *widget = new QLabel(caption, parent);
     widget->setObjectName(name);
     const QSize hint = widget->sizeHint();
@@ -52,8 +48,7 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption, int 
 }
 
 QComboBox *comboBox(QWidget *parent, const QString &name, const QRect &geometry,
-                    const QStringList &entries)
-{
+                    const QStringList &entries) {
     auto *widget = place<QComboBox>(parent, name, geometry);
     widget->setEditable(true);
     // A typed value is used as it stands, never added to the list.
@@ -64,16 +59,14 @@ QComboBox *comboBox(QWidget *parent, const QString &name, const QRect &geometry,
 }
 
 QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption,
-                 const QRect &geometry)
-{
+                 const QRect &geometry) {
     auto *widget = place<QGroupBox>(parent, name, geometry);
     widget->setTitle(caption);
     return widget;
 }
 
 QLineEdit *statusBox(QWidget *parent, const QString &name, const QRect &geometry,
-                     Qt::Alignment alignment)
-{
+                     Qt::Alignment alignment) {
     auto *widget = place<QLineEdit>(parent, name, geometry);
     widget->setReadOnly(true);
     widget->setFocusPolicy(Qt::NoFocus);
@@ -85,8 +78,7 @@ QLineEdit *statusBox(QWidget *parent, const QString &name, const QRect &geometry
 }
 
 QLabel *picture(QWidget *parent, const QString &name, const QRect &geometry,
-                const QString &resource = {})
-{
+                const QString &resource = {}) {
     auto *widget = place<QLabel>(parent, name, geometry);
     if (!resource.isEmpty())
         widget->setPixmap(QPixmap(resource));
@@ -94,16 +86,14 @@ QLabel *picture(QWidget *parent, const QString &name, const QRect &geometry,
 }
 
 // Decimal texts from..to, two digits below 100: "00", "01", ..., "255".
-QStringList numberTexts(int from, int to)
-{
+QStringList numberTexts(int from, int to) {
     QStringList texts;
     for (int n = from; n <= to; ++n)
         texts << QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
     return texts;
 }
 
-void setCaptionColour(QGroupBox *box, const QColor &colour)
-{
+void setCaptionColour(QGroupBox *box, const QColor &colour) {
     // Only the caption is red; the controls inside keep the normal colours.
     const QColor normal = box->palette().color(QPalette::WindowText);
     QPalette pal = box->palette();
@@ -118,14 +108,13 @@ void setCaptionColour(QGroupBox *box, const QColor &colour)
 
 } // namespace
 
-void MainWindow::buildWindow()
-{
+void MainWindow::buildWindow() {
     setObjectName(QStringLiteral("云台控制"));
     setWindowTitle(QStringLiteral("Tarvelo 云台控制"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
     // Minimise only: no maximise button, no close button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(1031, 551);
     setFont(Fonts::Default());
     setAutoFillBackground(true);
@@ -149,12 +138,11 @@ void MainWindow::buildWindow()
     buildTimers();
 }
 
-void MainWindow::buildPortFrame()
-{
-    auto *box = frame(this, QStringLiteral("FramePort"), QStringLiteral("通讯设置"),
-                      {8, 32, 257, 193});
-    m_search = button(box, QStringLiteral("搜索"), QStringLiteral("重新搜索串口"),
-                      {144, 16, 105, 25});
+void MainWindow::buildPortFrame() {
+    auto *box =
+        frame(this, QStringLiteral("FramePort"), QStringLiteral("通讯设置"), {8, 32, 257, 193});
+    m_search =
+        button(box, QStringLiteral("搜索"), QStringLiteral("重新搜索串口"), {144, 16, 105, 25});
     m_serialBox = place<QCheckBox>(box, QStringLiteral("串口"), {8, 46, 80, 25});
     m_serialBox->setText(QStringLiteral("串口通讯"));
     label(box, QStringLiteral("LblPort"), QStringLiteral("端口号"), 97, 49);
@@ -164,8 +152,8 @@ void MainWindow::buildPortFrame()
     label(box, QStringLiteral("IP地址"), QStringLiteral("IP 地址"), 96, 92);
     m_host = place<QLineEdit>(box, QStringLiteral("设备IP"), {144, 88, 105, 20});
     m_host->setEnabled(false);
-    m_connect = button(box, QStringLiteral("连接And断开连接"), QStringLiteral("连   接"),
-                       {8, 144, 81, 27});
+    m_connect =
+        button(box, QStringLiteral("连接And断开连接"), QStringLiteral("连   接"), {8, 144, 81, 27});
     m_connect->setFont(Fonts::SongTi(10.5));
     m_switchOff = picture(box, QStringLiteral("ImgSwitchOff"), {184, 144, 32, 32},
                           QStringLiteral(":/icons/switch_off.png"));
@@ -175,12 +163,10 @@ void MainWindow::buildPortFrame()
     setCaptionColour(box, Qt::red);
 }
 
-void MainWindow::buildDisplayFrame()
-{
+void MainWindow::buildDisplayFrame() {
     auto *box = frame(this, QStringLiteral("显示区"), {}, {8, 232, 257, 233});
     label(box, QStringLiteral("Label3"), QStringLiteral("提示区"), 8, 24);
-    button(box, QStringLiteral("CmdClearReceive"), QStringLiteral("清空提示区"),
-           {176, 16, 73, 25});
+    button(box, QStringLiteral("CmdClearReceive"), QStringLiteral("清空提示区"), {176, 16, 73, 25});
     m_display = place<QPlainTextEdit>(box, QStringLiteral("TxtDisplay"), {8, 40, 241, 185});
     m_display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_display->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -194,20 +180,17 @@ void MainWindow::buildDisplayFrame()
     m_display->setPalette(pal);
 }
 
-void MainWindow::buildScheduleFrame()
-{
-    auto *box = frame(this, QStringLiteral("Frame1"), QStringLiteral("定时配置区"),
-                      {272, 32, 465, 433});
+void MainWindow::buildScheduleFrame() {
+    auto *box =
+        frame(this, QStringLiteral("Frame1"), QStringLiteral("定时配置区"), {272, 32, 465, 433});
     m_schedule = new ScheduleList(box);
     m_schedule->setGeometry(8, 16, 449, 388);
-    button(box, QStringLiteral("定时配置说明"), QStringLiteral("定时配置说明"),
-           {8, 403, 89, 25});
+    button(box, QStringLiteral("定时配置说明"), QStringLiteral("定时配置说明"), {8, 403, 89, 25});
 }
 
-void MainWindow::buildControlFrame()
-{
-    auto *box = frame(this, QStringLiteral("配置"), QStringLiteral("设备控制区"),
-                      {744, 32, 281, 433});
+void MainWindow::buildControlFrame() {
+    auto *box =
+        frame(this, QStringLiteral("配置"), QStringLiteral("设备控制区"), {744, 32, 281, 433});
 
     struct LabelPlace {
         int index;
@@ -222,22 +205,21 @@ void MainWindow::buildControlFrame()
         {14, "灯光：", 24, 200, 41},
     };
     for (const LabelPlace &l : labels)
-        label(box, QStringLiteral("Lab3(%1)").arg(l.index), QString::fromUtf8(l.caption), l.x,
-              l.y, l.width);
+        label(box, QStringLiteral("Lab3(%1)").arg(l.index), QString::fromUtf8(l.caption), l.x, l.y,
+              l.width);
 
     const QStringList speeds = numberTexts(0, 64);
     m_address = comboBox(box, QStringLiteral("探照灯"), {64, 20, 73, 20}, numberTexts(0, 255));
-    m_cruiseMode = comboBox(box, QStringLiteral("巡航模式"), {200, 20, 73, 20},
-                            {QStringLiteral("巡航一"), QStringLiteral("巡航二"),
-                             QStringLiteral("巡航三")});
+    m_cruiseMode =
+        comboBox(box, QStringLiteral("巡航模式"), {200, 20, 73, 20},
+                 {QStringLiteral("巡航一"), QStringLiteral("巡航二"), QStringLiteral("巡航三")});
     m_panSpeed = comboBox(box, QStringLiteral("水平速度"), {64, 43, 73, 20}, speeds);
     m_tiltSpeed = comboBox(box, QStringLiteral("垂直速度"), {200, 44, 73, 20}, speeds);
     m_panAngle = place<QLineEdit>(box, QStringLiteral("水平角度"), {64, 67, 73, 20});
     m_panAngle->setText(QStringLiteral("60"));
     m_tiltAngle = place<QLineEdit>(box, QStringLiteral("垂直角度"), {200, 67, 73, 20});
     m_tiltAngle->setText(QStringLiteral("60"));
-    button(box, QStringLiteral("确认发送角度"), QStringLiteral("确认发送角度"),
-           {8, 91, 82, 25});
+    button(box, QStringLiteral("确认发送角度"), QStringLiteral("确认发送角度"), {8, 91, 82, 25});
     button(box, QStringLiteral("查询位置"), QStringLiteral("位置查询"), {192, 91, 82, 25});
     m_preset = comboBox(box, QStringLiteral("预置位"), {53, 128, 57, 20}, numberTexts(1, 255));
     m_track = comboBox(box, QStringLiteral("巡迹"), {53, 161, 57, 20}, numberTexts(0, 7));
@@ -257,8 +239,8 @@ void MainWindow::buildControlFrame()
 
     const int lineYs[] = {88, 120, 152, 184, 224};
     for (int i = 0; i < 5; ++i) {
-        auto *line = place<QFrame>(box, QStringLiteral("Line%1").arg(i + 1),
-                                   {0, lineYs[i], 281, 2});
+        auto *line =
+            place<QFrame>(box, QStringLiteral("Line%1").arg(i + 1), {0, lineYs[i], 281, 2});
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
     }
@@ -266,8 +248,7 @@ void MainWindow::buildControlFrame()
     buildDirectionPad(box);
 }
 
-void MainWindow::buildDirectionPad(QGroupBox *box)
-{
+void MainWindow::buildDirectionPad(QGroupBox *box) {
     struct PadButton {
         const char *name;
         const char *arrow;
@@ -276,10 +257,10 @@ void MainWindow::buildDirectionPad(QGroupBox *box)
     };
     // In the order the cruise toggle locks and unlocks them.
     static const PadButton pad[] = {
-        {"左上", "↖", 0, 0, DirLeft | DirUp},   {"上", "↑", 1, 0, DirUp},
-        {"右上", "↗", 2, 0, DirRight | DirUp},  {"右", "→", 2, 1, DirRight},
+        {"左上", "↖", 0, 0, DirLeft | DirUp},    {"上", "↑", 1, 0, DirUp},
+        {"右上", "↗", 2, 0, DirRight | DirUp},   {"右", "→", 2, 1, DirRight},
         {"右下", "↘", 2, 2, DirRight | DirDown}, {"下", "↓", 1, 2, DirDown},
-        {"左下", "↙", 0, 2, DirLeft | DirDown}, {"左", "←", 0, 1, DirLeft},
+        {"左下", "↙", 0, 2, DirLeft | DirDown},  {"左", "←", 0, 1, DirLeft},
     };
     const int xs[] = {24, 112, 200};
     const int ys[] = {240, 304, 368};
@@ -300,8 +281,7 @@ void MainWindow::buildDirectionPad(QGroupBox *box)
     m_cruise->setFont(Fonts::YaHei(14.25, true));
 }
 
-void MainWindow::buildStatusBar()
-{
+void MainWindow::buildStatusBar() {
     auto *box = frame(this, QStringLiteral("瞎搞区"), {}, {8, 464, 1017, 81});
     button(box, QStringLiteral("CmdAbout"), QStringLiteral("关于"), {8, 16, 49, 25});
     m_status = statusBox(box, QStringLiteral("TxtStatus"), {8, 48, 225, 25}, Qt::AlignLeft);
@@ -311,8 +291,7 @@ void MainWindow::buildStatusBar()
     button(box, QStringLiteral("CmdExit"), QStringLiteral("退出程序"), {944, 16, 65, 25});
 }
 
-void MainWindow::buildTimers()
-{
+void MainWindow::buildTimers() {
     struct TimerSpec {
         QTimer **timer;
         const char *name;

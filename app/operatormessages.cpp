@@ -4,8 +4,7 @@
 
 namespace tarvelo {
 
-void MessageBoxMessages::show(QWidget *parent, const QString &text)
-{
+void MessageBoxMessages::show(QWidget *parent, const QString &text) {
     QMessageBox box(QMessageBox::Information, Title, text, QMessageBox::Ok, parent);
     box.exec();
 }

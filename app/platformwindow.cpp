@@ -8,8 +8,7 @@
 
 namespace tarvelo::PlatformWindow {
 
-void RemoveCloseAndMaximize(QWidget *window)
-{
+void RemoveCloseAndMaximize(QWidget *window) {
 #ifdef Q_OS_WIN
     HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(window->winId()), FALSE);
     if (menu) {

@@ -16,8 +16,7 @@ namespace tarvelo {
 namespace {
 int signalPipe[2] = {-1, -1};
 
-void onTerminationSignal(int)
-{
+void onTerminationSignal(int) {
     const char byte = 1;
     // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] auto written = ::write(signalPipe[0], &byte, 1);
@@ -26,8 +25,7 @@ void onTerminationSignal(int)
 #endif
 
 SessionEnd::SessionEnd(QObject *parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager &) { emit ending(); });
@@ -35,8 +33,7 @@ SessionEnd::SessionEnd(QObject *parent)
     watchTerminationSignal();
 }
 
-void SessionEnd::watchTerminationSignal()
-{
+void SessionEnd::watchTerminationSignal() {
 #ifdef Q_OS_UNIX
     if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;

@@ -5,8 +5,7 @@
 
 namespace tarvelo {
 
-void WrappingButton::paintEvent(QPaintEvent *)
-{
+void WrappingButton::paintEvent(QPaintEvent *) {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);

@@ -9,17 +9,14 @@
 
 namespace tarvelo {
 
-Transmitter::Transmitter(const LinkController &controller, SerialLink &serial,
-                         NetworkLink &network, CommLog &log)
+Transmitter::Transmitter(const LinkController &controller, SerialLink &serial, NetworkLink &network,
+                         CommLog &log)
     : m_controller(controller)
     , m_serial(serial)
     , m_network(network)
-    , m_log(log)
-{
-}
+    , m_log(log) {}
 
-void Transmitter::SendFrame(Frame &frame)
-{
+void Transmitter::SendFrame(Frame &frame) {
     if (!m_controller.linkUp())
         return;
     frame[6] = FrameChecksum(frame);

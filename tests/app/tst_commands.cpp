@@ -28,8 +28,7 @@ struct Fields {
     QString track = QStringLiteral("00");
 };
 
-void typeFields(AppFixture &app, const Fields &f)
-{
+void typeFields(AppFixture &app, const Fields &f) {
     // Typed, not chosen: typing never runs a list's selection handler.
     app.child<QComboBox>(QStringLiteral("探照灯"))->setEditText(f.address);
     app.child<QComboBox>(QStringLiteral("水平速度"))->setEditText(f.pan);
@@ -39,8 +38,7 @@ void typeFields(AppFixture &app, const Fields &f)
 }
 
 // Presses, releases or clicks the control the way the operator would.
-void operate(AppFixture &app, const QString &control, const QString &action)
-{
+void operate(AppFixture &app, const QString &control, const QString &action) {
     auto *button = app.child<QPushButton>(control);
     if (action == QLatin1String("press"))
         QTest::mousePress(button, Qt::LeftButton);
@@ -52,8 +50,7 @@ void operate(AppFixture &app, const QString &control, const QString &action)
         button->click();
 }
 
-bool isMarked(QComboBox *field)
-{
+bool isMarked(QComboBox *field) {
     return field->property("invalid").toBool() && !field->toolTip().isEmpty();
 }
 
@@ -88,8 +85,7 @@ private:
     void commandTable();
 };
 
-void CommandsTest::commandTable()
-{
+void CommandsTest::commandTable() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("action");
     QTest::addColumn<Fields>("fields");
@@ -124,8 +120,7 @@ void CommandsTest::commandTable()
     row("typed address 064", "关", "click", {"064"}, "FF 40 00 0B 00 02 4D");
 }
 
-void CommandsTest::commandPutsItsFrameOnTheNetwork()
-{
+void CommandsTest::commandPutsItsFrameOnTheNetwork() {
     QFETCH(QString, control);
     QFETCH(QString, action);
     QFETCH(Fields, fields);
@@ -140,11 +135,11 @@ void CommandsTest::commandPutsItsFrameOnTheNetwork()
     QCOMPARE(peer.read(7).toHex(' '), frame.toHex(' '));
     QCOMPARE(peer.readFor(30), QByteArray());
     QCOMPARE(app.window->commLog().text(),
-             QStringLiteral("\r\n-->发送：%1\r\n").arg(QString::fromLatin1(frame.toHex(' ').toUpper() + ' ')));
+             QStringLiteral("\r\n-->发送：%1\r\n")
+                 .arg(QString::fromLatin1(frame.toHex(' ').toUpper() + ' ')));
 }
 
-void CommandsTest::commandPutsItsFrameOnTheSerialLine()
-{
+void CommandsTest::commandPutsItsFrameOnTheSerialLine() {
     QFETCH(QString, control);
     QFETCH(QString, action);
     QFETCH(Fields, fields);
@@ -159,8 +154,7 @@ void CommandsTest::commandPutsItsFrameOnTheSerialLine()
     QCOMPARE(readPty(app, pty, 7).toHex(' '), frame.toHex(' '));
 }
 
-void CommandsTest::framesSentBackToBackLeaveWholeAndInOrder()
-{
+void CommandsTest::framesSentBackToBackLeaveWholeAndInOrder() {
     AppFixture app;
     PtyPair pty;
     QVERIFY(connectSerial(app, pty));
@@ -173,8 +167,7 @@ void CommandsTest::framesSentBackToBackLeaveWholeAndInOrder()
              hex("FF 01 00 09 00 02 0C FF 01 00 0B 00 02 0E FF 01 00 00 00 00 01").toHex(' '));
 }
 
-void CommandsTest::nothingIsSentOrLoggedWithoutALink()
-{
+void CommandsTest::nothingIsSentOrLoggedWithoutALink() {
     AppFixture app;
     TcpPeer peer(Host);
     typeFields(app, {});
@@ -190,8 +183,7 @@ void CommandsTest::nothingIsSentOrLoggedWithoutALink()
     QVERIFY(!peer.waitForClient(50));
 }
 
-void CommandsTest::holdingSendsOneMoveAndReleasingOutsideStillStops()
-{
+void CommandsTest::holdingSendsOneMoveAndReleasingOutsideStillStops() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
@@ -204,8 +196,7 @@ void CommandsTest::holdingSendsOneMoveAndReleasingOutsideStillStops()
     QCOMPARE(peer.readFor(100).toHex(' '), hex("FF 01 00 00 00 00 01").toHex(' '));
 }
 
-void CommandsTest::keyboardOnADirectionButtonSendsNothing()
-{
+void CommandsTest::keyboardOnADirectionButtonSendsNothing() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
@@ -217,8 +208,7 @@ void CommandsTest::keyboardOnADirectionButtonSendsNothing()
     QCOMPARE(app.window->commLog().text(), QString());
 }
 
-void CommandsTest::cruiseToggleLocksThePadAndSendsStartThenStop()
-{
+void CommandsTest::cruiseToggleLocksThePadAndSendsStartThenStop() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
@@ -241,8 +231,7 @@ void CommandsTest::cruiseToggleLocksThePadAndSendsStartThenStop()
     QCOMPARE(peer.read(7).toHex(' '), hex("FF 01 00 00 00 00 01").toHex(' '));
 }
 
-void CommandsTest::cruiseWithoutALinkOnlyShowsTheMessage()
-{
+void CommandsTest::cruiseWithoutALinkOnlyShowsTheMessage() {
     AppFixture app;
     auto *cruise = app.child<QPushButton>(QStringLiteral("中"));
     cruise->click();
@@ -253,8 +242,7 @@ void CommandsTest::cruiseWithoutALinkOnlyShowsTheMessage()
     QCOMPARE(app.window->commLog().text(), QString());
 }
 
-void CommandsTest::cruiseStaysOnAcrossADisconnectUntilCancelled()
-{
+void CommandsTest::cruiseStaysOnAcrossADisconnectUntilCancelled() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
@@ -278,22 +266,26 @@ void CommandsTest::cruiseStaysOnAcrossADisconnectUntilCancelled()
     QVERIFY(app.child<QPushButton>(QStringLiteral("左"))->isEnabled());
 }
 
-void CommandsTest::fieldThatIsNoByteIsMarkedAndSendsNothing_data()
-{
+void CommandsTest::fieldThatIsNoByteIsMarkedAndSendsNothing_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
     const QStringList bad = {"", " ", "abc", "256", "-1", "1.5", " 5", QString(300, '9')};
     for (const QString &text : bad) {
-        QTest::addRow("address '%s'", qPrintable(text.left(8))) << "探照灯" << "开" << text;
-        QTest::addRow("preset '%s'", qPrintable(text.left(8))) << "预置位" << "调用" << text;
+        QTest::addRow("address '%s'", qPrintable(text.left(8))) << "探照灯"
+                                                                << "开" << text;
+        QTest::addRow("preset '%s'", qPrintable(text.left(8))) << "预置位"
+                                                               << "调用" << text;
     }
-    QTest::newRow("pan speed of a pan move") << "水平速度" << "左" << "abc";
-    QTest::newRow("track") << "巡迹" << "调用巡迹" << "8x";
+    QTest::newRow("pan speed of a pan move") << "水平速度"
+                                             << "左"
+                                             << "abc";
+    QTest::newRow("track") << "巡迹"
+                           << "调用巡迹"
+                           << "8x";
 }
 
-void CommandsTest::fieldThatIsNoByteIsMarkedAndSendsNothing()
-{
+void CommandsTest::fieldThatIsNoByteIsMarkedAndSendsNothing() {
     QFETCH(QString, field);
     QFETCH(QString, control);
     QFETCH(QString, text);
@@ -305,8 +297,8 @@ void CommandsTest::fieldThatIsNoByteIsMarkedAndSendsNothing()
     typeFields(app, {});
     auto *box = app.child<QComboBox>(field);
     box->setEditText(text);
-    operate(app, control, control == QStringLiteral("左") ? QStringLiteral("press")
-                                                         : QStringLiteral("click"));
+    operate(app, control,
+            control == QStringLiteral("左") ? QStringLiteral("press") : QStringLiteral("click"));
     QCOMPARE(peer.readFor(30), QByteArray());
     QCOMPARE(app.window->commLog().text(), QString());
     QVERIFY(isMarked(box));
@@ -314,13 +306,12 @@ void CommandsTest::fieldThatIsNoByteIsMarkedAndSendsNothing()
 
     box->setEditText(QStringLiteral("07"));
     QVERIFY(!isMarked(box));
-    operate(app, control, control == QStringLiteral("左") ? QStringLiteral("press")
-                                                         : QStringLiteral("click"));
+    operate(app, control,
+            control == QStringLiteral("左") ? QStringLiteral("press") : QStringLiteral("click"));
     QCOMPARE(peer.read(7).size(), 7);
 }
 
-void CommandsTest::logShowsEverySentFrameAndClears()
-{
+void CommandsTest::logShowsEverySentFrameAndClears() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
@@ -346,8 +337,7 @@ void CommandsTest::logShowsEverySentFrameAndClears()
     QCOMPARE(display->toPlainText(), QString());
 }
 
-void CommandsTest::clearDiscardsUnreadSerialInput()
-{
+void CommandsTest::clearDiscardsUnreadSerialInput() {
     AppFixture app;
     PtyPair pty;
     QVERIFY(connectSerial(app, pty));
@@ -359,8 +349,7 @@ void CommandsTest::clearDiscardsUnreadSerialInput()
     QCOMPARE(app.window->commLog().text(), QString());
 }
 
-void CommandsTest::deviceNumberOnTheNetworkDisconnectsAndRewritesTheHost()
-{
+void CommandsTest::deviceNumberOnTheNetworkDisconnectsAndRewritesTheHost() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
@@ -381,8 +370,7 @@ void CommandsTest::deviceNumberOnTheNetworkDisconnectsAndRewritesTheHost()
     QTRY_COMPARE(peer.client()->state(), QAbstractSocket::UnconnectedState);
 }
 
-void CommandsTest::deviceNumberRewritesOnlyHostTextsItCanRead_data()
-{
+void CommandsTest::deviceNumberRewritesOnlyHostTextsItCanRead_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("rewritten");
@@ -395,8 +383,7 @@ void CommandsTest::deviceNumberRewritesOnlyHostTextsItCanRead_data()
     QTest::newRow("name kept") << "camera" << 7 << "camera";
 }
 
-void CommandsTest::deviceNumberRewritesOnlyHostTextsItCanRead()
-{
+void CommandsTest::deviceNumberRewritesOnlyHostTextsItCanRead() {
     QFETCH(QString, host);
     QFETCH(int, number);
     QFETCH(QString, rewritten);
@@ -413,8 +400,7 @@ void CommandsTest::deviceNumberRewritesOnlyHostTextsItCanRead()
     QVERIFY(app.messages.texts.isEmpty());
 }
 
-void CommandsTest::deviceNumberOnTheSerialLineChangesOnlyTheNextFrames()
-{
+void CommandsTest::deviceNumberOnTheSerialLineChangesOnlyTheNextFrames() {
     AppFixture app;
     PtyPair pty;
     QVERIFY(connectSerial(app, pty));

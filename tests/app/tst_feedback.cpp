@@ -19,18 +19,15 @@ namespace {
 
 const QString Host = QStringLiteral("127.0.2.21");
 
-QString panEntry(const char *angle)
-{
+QString panEntry(const char *angle) {
     return QStringLiteral("\r\n<--水平角度：%1 °\r\n").arg(QLatin1String(angle));
 }
 
-QString sentEntry(const char *frame)
-{
+QString sentEntry(const char *frame) {
     return QStringLiteral("\r\n-->发送：%1 \r\n").arg(QLatin1String(frame));
 }
 
-QTimer *timer(AppFixture &app, const char *name)
-{
+QTimer *timer(AppFixture &app, const char *name) {
     return app.window->findChild<QTimer *>(QString::fromUtf8(name));
 }
 
@@ -52,8 +49,7 @@ private slots:
     void floodOfRepliesKeepsTheLogSmallAndTheClockTicking();
 };
 
-void FeedbackTest::serialReplyIsReadOnTheThirdTick()
-{
+void FeedbackTest::serialReplyIsReadOnTheThirdTick() {
     AppFixture app;
     PtyPair pty;
     QVERIFY(connectSerial(app, pty));
@@ -72,8 +68,7 @@ void FeedbackTest::serialReplyIsReadOnTheThirdTick()
     QCOMPARE(app.window->receiveTickCount(), 0);
 }
 
-void FeedbackTest::secondDataEventDuringGatheringDoesNotRestartTheCount()
-{
+void FeedbackTest::secondDataEventDuringGatheringDoesNotRestartTheCount() {
     AppFixture app;
     PtyPair pty;
     QVERIFY(connectSerial(app, pty));
@@ -89,14 +84,12 @@ void FeedbackTest::secondDataEventDuringGatheringDoesNotRestartTheCount()
     QCOMPARE(app.window->commLog().text(), panEntry("123.45"));
 }
 
-void FeedbackTest::networkDeliveriesAreDecodedOneByOne()
-{
+void FeedbackTest::networkDeliveriesAreDecodedOneByOne() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
     peer.write(hex("FF 01 00 5B 00 05 61"));
-    QTRY_COMPARE(app.window->commLog().text(),
-                 QStringLiteral("\r\n<--垂直角度：0.05 °\r\n"));
+    QTRY_COMPARE(app.window->commLog().text(), QStringLiteral("\r\n<--垂直角度：0.05 °\r\n"));
 
     app.window->commLog().clear();
     peer.write(hex("FF 01 00"));
@@ -110,25 +103,31 @@ void FeedbackTest::networkDeliveriesAreDecodedOneByOne()
                  QStringLiteral("\r\n<--接收：FF 01 00 07 00 01 09 \r\n"));
 }
 
-void FeedbackTest::angleBoxesRejectOutOfRangeValues_data()
-{
+void FeedbackTest::angleBoxesRejectOutOfRangeValues_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     const QString pan = QStringLiteral("角度范围：0-360，请输入正确的角度");
     const QString tilt = QStringLiteral("角度范围：0-180，请输入正确的角度");
-    QTest::newRow("pan 360") << "水平角度" << "360" << QString();
-    QTest::newRow("pan 0") << "水平角度" << "0" << QString();
-    QTest::newRow("pan 360.5") << "水平角度" << "360.5" << pan;
-    QTest::newRow("pan -0.5") << "水平角度" << "-0.5" << pan;
-    QTest::newRow("pan minus alone") << "水平角度" << "-" << QString();
-    QTest::newRow("pan letters") << "水平角度" << "abc" << QString();
-    QTest::newRow("tilt 180") << "垂直角度" << "180" << QString();
-    QTest::newRow("tilt 181") << "垂直角度" << "181" << tilt;
+    QTest::newRow("pan 360") << "水平角度"
+                             << "360" << QString();
+    QTest::newRow("pan 0") << "水平角度"
+                           << "0" << QString();
+    QTest::newRow("pan 360.5") << "水平角度"
+                               << "360.5" << pan;
+    QTest::newRow("pan -0.5") << "水平角度"
+                              << "-0.5" << pan;
+    QTest::newRow("pan minus alone") << "水平角度"
+                                     << "-" << QString();
+    QTest::newRow("pan letters") << "水平角度"
+                                 << "abc" << QString();
+    QTest::newRow("tilt 180") << "垂直角度"
+                              << "180" << QString();
+    QTest::newRow("tilt 181") << "垂直角度"
+                              << "181" << tilt;
 }
 
-void FeedbackTest::angleBoxesRejectOutOfRangeValues()
-{
+void FeedbackTest::angleBoxesRejectOutOfRangeValues() {
     QFETCH(QString, box);
     QFETCH(QString, text);
     QFETCH(QString, message);
@@ -145,26 +144,26 @@ void FeedbackTest::angleBoxesRejectOutOfRangeValues()
     }
 }
 
-void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames_data()
-{
+void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames_data() {
     QTest::addColumn<QString>("pan");
     QTest::addColumn<QString>("tilt");
     QTest::addColumn<QByteArray>("panFrame");
     QTest::addColumn<QByteArray>("tiltFrame");
-    QTest::newRow("60/60") << "60" << "60" << hex("FF 01 00 4B 17 70 D3")
-                           << hex("FF 01 00 4D 17 70 D5");
-    QTest::newRow("45/45") << "45" << "45" << hex("FF 01 00 4B 11 94 F1")
-                           << hex("FF 01 00 4D 11 94 F3");
-    QTest::newRow("0/180") << "0" << "180" << hex("FF 01 00 4B 00 00 4C")
-                           << hex("FF 01 00 4D 46 50 E4");
-    QTest::newRow("360/12.34") << "360" << "12.34" << hex("FF 01 00 4B 8C A0 78")
+    QTest::newRow("60/60") << "60"
+                           << "60" << hex("FF 01 00 4B 17 70 D3") << hex("FF 01 00 4D 17 70 D5");
+    QTest::newRow("45/45") << "45"
+                           << "45" << hex("FF 01 00 4B 11 94 F1") << hex("FF 01 00 4D 11 94 F3");
+    QTest::newRow("0/180") << "0"
+                           << "180" << hex("FF 01 00 4B 00 00 4C") << hex("FF 01 00 4D 46 50 E4");
+    QTest::newRow("360/12.34") << "360"
+                               << "12.34" << hex("FF 01 00 4B 8C A0 78")
                                << hex("FF 01 00 4D 04 D2 24");
-    QTest::newRow("1.5/0.125 half to even") << "1.5" << "0.125" << hex("FF 01 00 4B 00 96 E2")
-                                            << hex("FF 01 00 4D 00 0C 5A");
+    QTest::newRow("1.5/0.125 half to even")
+        << "1.5"
+        << "0.125" << hex("FF 01 00 4B 00 96 E2") << hex("FF 01 00 4D 00 0C 5A");
 }
 
-void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames()
-{
+void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames() {
     QFETCH(QString, pan);
     QFETCH(QString, tilt);
     QFETCH(QByteArray, panFrame);
@@ -189,8 +188,7 @@ void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames()
     QCOMPARE(app.window->setAngleTickCount(), 0);
 }
 
-void FeedbackTest::repeatedClicksStillSendOnePairAndEmptyBoxesAreSkipped()
-{
+void FeedbackTest::repeatedClicksStillSendOnePairAndEmptyBoxesAreSkipped() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
@@ -213,8 +211,7 @@ void FeedbackTest::repeatedClicksStillSendOnePairAndEmptyBoxesAreSkipped()
     QVERIFY(!timer(app, "AngleToEnquipmentTimer")->isActive());
 }
 
-void FeedbackTest::queryCarriesTheAddressAsItStandsAtEachFrame()
-{
+void FeedbackTest::queryCarriesTheAddressAsItStandsAtEachFrame() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
@@ -237,8 +234,7 @@ void FeedbackTest::queryCarriesTheAddressAsItStandsAtEachFrame()
              sentEntry("FF 01 00 51 00 00 52") + sentEntry("FF 02 00 53 00 00 55"));
 }
 
-void FeedbackTest::queryAnsweredByThePeerShowsBothAngles()
-{
+void FeedbackTest::queryAnsweredByThePeerShowsBothAngles() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
@@ -251,8 +247,7 @@ void FeedbackTest::queryAnsweredByThePeerShowsBothAngles()
     QVERIFY(app.window->commLog().text().contains(QStringLiteral("<--水平角度：180 °")));
 }
 
-void FeedbackTest::floodOfRepliesKeepsTheLogSmallAndTheClockTicking()
-{
+void FeedbackTest::floodOfRepliesKeepsTheLogSmallAndTheClockTicking() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));

@@ -21,8 +21,7 @@ using namespace tarvelo::testing;
 
 namespace {
 
-QString captionOf(QWidget *w)
-{
+QString captionOf(QWidget *w) {
     if (auto *b = qobject_cast<QAbstractButton *>(w))
         return b->text();
     if (auto *l = qobject_cast<QLabel *>(w))
@@ -58,8 +57,7 @@ private slots:
     void helpButtonShowsItsMessageAndChangesNothing();
 };
 
-void MainWindowTest::everyControlIsInPlaceAsFirstShown_data()
-{
+void MainWindowTest::everyControlIsInPlaceAsFirstShown_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("caption");
@@ -141,8 +139,7 @@ void MainWindowTest::everyControlIsInPlaceAsFirstShown_data()
     row("CmdExit", "QPushButton", "退出程序", {944, 16, 65, 25});
 }
 
-void MainWindowTest::everyControlIsInPlaceAsFirstShown()
-{
+void MainWindowTest::everyControlIsInPlaceAsFirstShown() {
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QString, caption);
@@ -162,22 +159,26 @@ void MainWindowTest::everyControlIsInPlaceAsFirstShown()
     QVERIFY(!control->isHidden());
 }
 
-void MainWindowTest::listsHoldTheirEntries_data()
-{
+void MainWindowTest::listsHoldTheirEntries_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
-    QTest::newRow("device numbers") << "探照灯" << 256 << "00" << "255";
-    QTest::newRow("cruise modes") << "巡航模式" << 3 << "巡航一" << "巡航三";
-    QTest::newRow("pan speeds") << "水平速度" << 65 << "00" << "64";
-    QTest::newRow("tilt speeds") << "垂直速度" << 65 << "00" << "64";
-    QTest::newRow("presets") << "预置位" << 255 << "01" << "255";
-    QTest::newRow("tracks") << "巡迹" << 8 << "00" << "07";
+    QTest::newRow("device numbers") << "探照灯" << 256 << "00"
+                                    << "255";
+    QTest::newRow("cruise modes") << "巡航模式" << 3 << "巡航一"
+                                  << "巡航三";
+    QTest::newRow("pan speeds") << "水平速度" << 65 << "00"
+                                << "64";
+    QTest::newRow("tilt speeds") << "垂直速度" << 65 << "00"
+                                 << "64";
+    QTest::newRow("presets") << "预置位" << 255 << "01"
+                             << "255";
+    QTest::newRow("tracks") << "巡迹" << 8 << "00"
+                            << "07";
 }
 
-void MainWindowTest::listsHoldTheirEntries()
-{
+void MainWindowTest::listsHoldTheirEntries() {
     QFETCH(QString, name);
     QFETCH(int, count);
     QFETCH(QString, first);
@@ -195,8 +196,7 @@ void MainWindowTest::listsHoldTheirEntries()
     }
 }
 
-void MainWindowTest::timersHaveTheirIntervalsAndOnlyTheClockRuns()
-{
+void MainWindowTest::timersHaveTheirIntervalsAndOnlyTheClockRuns() {
     AppFixture app;
     const QList<std::pair<QString, int>> timers = {
         {QStringLiteral("TmrDateTime"), 100},
@@ -215,8 +215,7 @@ void MainWindowTest::timersHaveTheirIntervalsAndOnlyTheClockRuns()
     }
 }
 
-void MainWindowTest::windowHasFixedSizeGreyBackgroundAndNoMaximiseOrClose()
-{
+void MainWindowTest::windowHasFixedSizeGreyBackgroundAndNoMaximiseOrClose() {
     AppFixture app;
     QCOMPARE(app.window->objectName(), QStringLiteral("云台控制"));
     QCOMPARE(app.window->size(), QSize(1031, 551));
@@ -228,8 +227,7 @@ void MainWindowTest::windowHasFixedSizeGreyBackgroundAndNoMaximiseOrClose()
     QVERIFY(!(flags & Qt::WindowCloseButtonHint));
 }
 
-void MainWindowTest::switchPicturesShareOnePlaceAndOneIsVisible()
-{
+void MainWindowTest::switchPicturesShareOnePlaceAndOneIsVisible() {
     AppFixture app;
     auto *off = app.child<QLabel>(QStringLiteral("ImgSwitchOff"));
     auto *on = app.child<QLabel>(QStringLiteral("ImgSwitchOn"));
@@ -242,8 +240,7 @@ void MainWindowTest::switchPicturesShareOnePlaceAndOneIsVisible()
     QCOMPARE(app.child<QLabel>(QStringLiteral("Image1"))->pixmap().size(), QSize(150, 60));
 }
 
-void MainWindowTest::clockShowsDateAndTime_data()
-{
+void MainWindowTest::clockShowsDateAndTime_data() {
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("time");
@@ -255,8 +252,7 @@ void MainWindowTest::clockShowsDateAndTime_data()
                               << "00:00:00";
 }
 
-void MainWindowTest::clockShowsDateAndTime()
-{
+void MainWindowTest::clockShowsDateAndTime() {
     QFETCH(QDateTime, now);
     QFETCH(QString, date);
     QFETCH(QString, time);
@@ -267,8 +263,7 @@ void MainWindowTest::clockShowsDateAndTime()
     QCOMPARE(app.child<QLineEdit>(QStringLiteral("TxtTime"))->text(), time);
 }
 
-void MainWindowTest::closeRequestsFromOutsideAreRefused()
-{
+void MainWindowTest::closeRequestsFromOutsideAreRefused() {
     AppFixture app;
     app.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
@@ -277,8 +272,7 @@ void MainWindowTest::closeRequestsFromOutsideAreRefused()
     QCOMPARE(app.ended, 0);
 }
 
-void MainWindowTest::exitEndsTheProgramAndWritesTheStateFiles()
-{
+void MainWindowTest::exitEndsTheProgramAndWritesTheStateFiles() {
     AppFixture app;
     app.window->show();
     app.child<QPushButton>(QStringLiteral("CmdExit"))->click();
@@ -291,8 +285,7 @@ void MainWindowTest::exitEndsTheProgramAndWritesTheStateFiles()
     QVERIFY(app.messages.texts.isEmpty());
 }
 
-void MainWindowTest::aboutOpensOneWindowAndConfirmUnloadsIt()
-{
+void MainWindowTest::aboutOpensOneWindowAndConfirmUnloadsIt() {
     AppFixture app;
     auto *about = app.child<QPushButton>(QStringLiteral("CmdAbout"));
     about->click();
@@ -315,8 +308,7 @@ void MainWindowTest::aboutOpensOneWindowAndConfirmUnloadsIt()
     QCOMPARE(app.ended, 0);
 }
 
-void MainWindowTest::helpButtonShowsItsMessageAndChangesNothing()
-{
+void MainWindowTest::helpButtonShowsItsMessageAndChangesNothing() {
     AppFixture app;
     const QString statusBefore = app.child<QLineEdit>(QStringLiteral("TxtStatus"))->text();
     app.child<QPushButton>(QStringLiteral("定时配置说明"))->click();

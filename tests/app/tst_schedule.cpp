@@ -28,15 +28,13 @@ const QString Host = QStringLiteral("127.0.2.31");
 const char *On3 = "FF 01 02 00 00 00 03 FF 01 02 00 00 00 03 FF 01 02 00 00 00 03";
 const char *Off3 = "FF 01 04 00 00 00 05 FF 01 04 00 00 00 05 FF 01 04 00 00 00 05";
 
-QTimer *timer(AppFixture &app, const char *name)
-{
+QTimer *timer(AppFixture &app, const char *name) {
     return app.window->findChild<QTimer *>(QString::fromUtf8(name));
 }
 
 class Connected {
 public:
-    Connected()
-    {
+    Connected() {
         app.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
         QVERIFY(connectNetwork(app, peer, Host));
@@ -67,8 +65,7 @@ private slots:
     void terminationByTheSystemSavesLikeExit();
 };
 
-void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps()
-{
+void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     Connected c;
     armRow(c.app, 4, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 2);
     ScheduleList &list = c.app.window->scheduleList();
@@ -99,8 +96,7 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps()
     QCOMPARE(c.app.window->Moshi(), 2);
 }
 
-void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps()
-{
+void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps() {
     Connected c;
     armRow(c.app, 0, QStringLiteral("00:00:00"), QStringLiteral("00:00:00"), 9);
     tickAt(c.app, QTime(0, 0, 0));
@@ -110,8 +106,7 @@ void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps()
     QCOMPARE(c.frames(2), hex("FF 01 00 07 00 63 6B FF 01 00 00 00 00 01").toHex(' '));
 }
 
-void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows()
-{
+void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows() {
     Connected c;
     armRow(c.app, 98, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 8);
     armRow(c.app, 1, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 1);
@@ -127,8 +122,7 @@ void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows()
     QCOMPARE(armed.kai[0], QString());
 }
 
-void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp()
-{
+void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp() {
     Connected c;
     armRow(c.app, 2, QStringLiteral("10:00:00"), QStringLiteral("11:00:00"), 1);
     armRow(c.app, 5, QStringLiteral("09:00:00"), QStringLiteral("10:00:01"), 9);
@@ -139,8 +133,7 @@ void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp()
     QCOMPARE(c.frames(1), hex("FF 01 00 07 00 63 6B").toHex(' '));
 }
 
-void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp()
-{
+void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp() {
     Connected c;
     armRow(c.app, 10, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 0);
     armRow(c.app, 11, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 3);
@@ -157,8 +150,7 @@ void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp()
     QCOMPARE(c.frames(3), hex(On3).toHex(' '));
 }
 
-void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent()
-{
+void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent() {
     Connected c;
     armRow(c.app, 6, QStringLiteral("07:00:00"), QStringLiteral("08:00:00"), 1);
     auto *address = c.app.child<QComboBox>(QStringLiteral("探照灯"));
@@ -172,14 +164,13 @@ void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent()
     QCOMPARE(c.nothing(), QByteArray());
 }
 
-void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress()
-{
+void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
     AppFixture app([](const QDir &dir) {
         QByteArray rows;
         for (int i = 0; i < 50; ++i)
             rows += EncodeGbk(QStringLiteral("%1 开：08:00:00   关：09:00:00   运动模式：巡航")
-                                  .arg(i, 2, 10, QLatin1Char('0')))
-                    + "\r\n";
+                                  .arg(i, 2, 10, QLatin1Char('0'))) +
+                    "\r\n";
         writeFile(dir, RowsFileName, rows);
         writeFile(dir, FlagsFileName, "True\r\nfalse\r\n-1\r\nyes\r\nTrue\r\n");
         writeFile(dir, AddressFileName, "10.1.2.20\r\nsecond line\r\n");
@@ -198,8 +189,7 @@ void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress()
     QCOMPARE(app.window->commLog().text(), QString());
 }
 
-void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte()
-{
+void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte() {
     Connected c;
     c.app.window->scheduleList().setTicked(3, true);
     c.app.child<QPushButton>(QStringLiteral("CmdExit"))->click();
@@ -209,7 +199,8 @@ void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte()
     QCOMPARE(c.app.stateFile(AddressFileName), Host.toLatin1() + "\r\n");
     const QList<QByteArray> rows = c.app.stateFile(RowsFileName).split('\n');
     QCOMPARE(rows.size(), 100); // 99 lines and nothing after the last CR LF
-    QCOMPARE(rows[0], EncodeGbk(QStringLiteral("00 开：00:00:00   关：00:00:00   自动巡航：NO")) + "\r");
+    QCOMPARE(rows[0],
+             EncodeGbk(QStringLiteral("00 开：00:00:00   关：00:00:00   自动巡航：NO")) + "\r");
     QCOMPARE(rows[0].size(), 46); // 45 bytes of GBK and the CR
     QCOMPARE(rows[99], QByteArray());
     const QByteArray flags = c.app.stateFile(FlagsFileName);
@@ -217,8 +208,7 @@ void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte()
     QCOMPARE(flags.count("\r\n"), 99);
 }
 
-void ScheduleTest::exitThatCannotWriteTellsWhichFilesAndStillEnds()
-{
+void ScheduleTest::exitThatCannotWriteTellsWhichFilesAndStillEnds() {
     AppFixture app;
     QVERIFY(app.folder.remove()); // the folder is gone when the operator leaves
     app.child<QPushButton>(QStringLiteral("CmdExit"))->click();
@@ -227,8 +217,7 @@ void ScheduleTest::exitThatCannotWriteTellsWhichFilesAndStillEnds()
     QCOMPARE(app.ended, 1);
 }
 
-void ScheduleTest::terminationByTheSystemSavesLikeExit()
-{
+void ScheduleTest::terminationByTheSystemSavesLikeExit() {
     AppFixture app;
     app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QStringLiteral("127.0.0.1"));
     ::raise(SIGTERM);

@@ -11,23 +11,20 @@ namespace tarvelo::testing {
 
 class SimProcess {
 public:
-    explicit SimProcess(const QStringList &arguments)
-    {
+    explicit SimProcess(const QStringList &arguments) {
         m_process.setProgram(QStringLiteral(TARVELO_SIM_PATH));
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         m_process.waitForStarted(5000);
     }
-    ~SimProcess()
-    {
+    ~SimProcess() {
         m_process.kill();
         m_process.waitForFinished(3000);
     }
 
     // The first line that matches, waiting for it while the event loop runs.
-    QString waitForLine(const QString &pattern, int timeoutMs = 5000)
-    {
+    QString waitForLine(const QString &pattern, int timeoutMs = 5000) {
         const QRegularExpression re(pattern);
         QDeadlineTimer deadline(timeoutMs);
         while (true) {
@@ -47,8 +44,7 @@ public:
     }
 
     // Lines matching the pattern printed from now on, within the time.
-    int countLines(const QString &pattern, int ms)
-    {
+    int countLines(const QString &pattern, int ms) {
         int count = 0;
         QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired())

@@ -26,8 +26,7 @@ struct Angles {
 };
 
 // 位置查询 with the real timers; the angles as the log shows them.
-Angles queryAngles(AppFixture &app)
-{
+Angles queryAngles(AppFixture &app) {
     app.window->commLog().clear();
     app.child<QPushButton>(QStringLiteral("查询位置"))->click();
     static const QRegularExpression pan(QStringLiteral("<--水平角度：([0-9.]+) °"));
@@ -45,15 +44,13 @@ Angles queryAngles(AppFixture &app)
     return angles;
 }
 
-void sendAngles(AppFixture &app, const QString &pan, const QString &tilt)
-{
+void sendAngles(AppFixture &app, const QString &pan, const QString &tilt) {
     app.child<QLineEdit>(QStringLiteral("水平角度"))->setText(pan);
     app.child<QLineEdit>(QStringLiteral("垂直角度"))->setText(tilt);
     app.child<QPushButton>(QStringLiteral("确认发送角度"))->click();
 }
 
-void click(AppFixture &app, const char *name)
-{
+void click(AppFixture &app, const char *name) {
     app.child<QPushButton>(QString::fromUtf8(name))->click();
 }
 
@@ -71,8 +68,7 @@ private slots:
     void serialLineCarriesCommandsAndReplies();
 };
 
-void EndToEndTest::holdingADirectionMovesTheHeadAndLettingGoStopsIt()
-{
+void EndToEndTest::holdingADirectionMovesTheHeadAndLettingGoStopsIt() {
     SimProcess sim({"--listen", "127.0.5.1"});
     QVERIFY(!sim.waitForLine("^TCP 127.0.5.1:4196").isEmpty());
     AppFixture app;
@@ -97,8 +93,7 @@ void EndToEndTest::holdingADirectionMovesTheHeadAndLettingGoStopsIt()
     QCOMPARE(queryAngles(app).pan, moved.pan); // it stopped
 }
 
-void EndToEndTest::typedAnglesAreReachedAndReadBack()
-{
+void EndToEndTest::typedAnglesAreReachedAndReadBack() {
     SimProcess sim({"--listen", "127.0.5.2", "--instant"});
     QVERIFY(!sim.waitForLine("^TCP").isEmpty());
     AppFixture app;
@@ -114,8 +109,7 @@ void EndToEndTest::typedAnglesAreReachedAndReadBack()
     QCOMPARE(read.tilt, 45.0);
 }
 
-void EndToEndTest::presetSetThenCalledBringsTheHeadBack()
-{
+void EndToEndTest::presetSetThenCalledBringsTheHeadBack() {
     SimProcess sim({"--listen", "127.0.5.3", "--instant"});
     QVERIFY(!sim.waitForLine("^TCP").isEmpty());
     AppFixture app;
@@ -138,8 +132,7 @@ void EndToEndTest::presetSetThenCalledBringsTheHeadBack()
     QCOMPARE(back.tilt, 20.0);
 }
 
-void EndToEndTest::lampAndCruiseReachTheHead()
-{
+void EndToEndTest::lampAndCruiseReachTheHead() {
     SimProcess sim({"--listen", "127.0.5.4"});
     QVERIFY(!sim.waitForLine("^TCP").isEmpty());
     AppFixture app;
@@ -163,8 +156,7 @@ void EndToEndTest::lampAndCruiseReachTheHead()
     QCOMPARE(sim.countLines("rejected", 100), 0);
 }
 
-void EndToEndTest::framesForAnotherAddressAreIgnoredByTheHead()
-{
+void EndToEndTest::framesForAnotherAddressAreIgnoredByTheHead() {
     SimProcess sim({"--listen", "127.0.5.5", "--address", "7"});
     QVERIFY(!sim.waitForLine("^TCP").isEmpty());
     AppFixture app;
@@ -178,8 +170,7 @@ void EndToEndTest::framesForAnotherAddressAreIgnoredByTheHead()
     QVERIFY(queryAngles(app).pan >= 0);
 }
 
-void EndToEndTest::scheduledActionsReachTheHeadAtTheArmedSecond()
-{
+void EndToEndTest::scheduledActionsReachTheHeadAtTheArmedSecond() {
     SimProcess sim({"--listen", "127.0.5.6"});
     QVERIFY(!sim.waitForLine("^TCP").isEmpty());
     AppFixture app;
@@ -203,8 +194,7 @@ void EndToEndTest::scheduledActionsReachTheHeadAtTheArmedSecond()
     QVERIFY(!sim.waitForLine("stop").isEmpty());
 }
 
-void EndToEndTest::serialLineCarriesCommandsAndReplies()
-{
+void EndToEndTest::serialLineCarriesCommandsAndReplies() {
     SimProcess sim({"--no-tcp", "--pty", "--instant"});
     const QString ptyLine = sim.waitForLine("^PTY ");
     QVERIFY(!ptyLine.isEmpty());

@@ -20,8 +20,7 @@ namespace tarvelo::testing {
 
 class RecordingMessages : public OperatorMessages {
 public:
-    void show(QWidget *, const QString &text) override
-    {
+    void show(QWidget *, const QString &text) override {
         texts << text;
         if (onShow)
             onShow(text);
@@ -40,8 +39,7 @@ public:
 class AppFixture {
 public:
     // `prepare` may write state files into the folder before the window loads.
-    explicit AppFixture(const std::function<void(const QDir &)> &prepare = {})
-    {
+    explicit AppFixture(const std::function<void(const QDir &)> &prepare = {}) {
         if (prepare)
             prepare(QDir(folder.path()));
         MainWindowServices services;
@@ -52,9 +50,7 @@ public:
         window = std::make_unique<MainWindow>(services);
     }
 
-    template<class T>
-    T *child(const QString &name) const
-    {
+    template<class T> T *child(const QString &name) const {
         T *found = window->findChild<T *>(name);
         if (!found)
             qWarning("no control named %s", qPrintable(name));
@@ -63,8 +59,7 @@ public:
 
     QString statePath(const QString &name) const { return QDir(folder.path()).filePath(name); }
 
-    QByteArray stateFile(const QString &name) const
-    {
+    QByteArray stateFile(const QString &name) const {
         QFile file(statePath(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -76,8 +71,7 @@ public:
     std::unique_ptr<MainWindow> window;
 };
 
-inline void writeFile(const QDir &dir, const QString &name, const QByteArray &bytes)
-{
+inline void writeFile(const QDir &dir, const QString &name, const QByteArray &bytes) {
     QFile file(dir.filePath(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);

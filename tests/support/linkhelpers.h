@@ -19,19 +19,16 @@ namespace tarvelo::testing {
 
 inline const QString DisconnectCaption = QStringLiteral("断开连接");
 
-inline QString caption(AppFixture &app)
-{
+inline QString caption(AppFixture &app) {
     return app.child<QPushButton>(QStringLiteral("连接And断开连接"))->text();
 }
 
-inline void pressConnect(AppFixture &app)
-{
+inline void pressConnect(AppFixture &app) {
     app.child<QPushButton>(QStringLiteral("连接And断开连接"))->click();
 }
 
 // Chooses the network, types the host and presses the connect button.
-inline bool connectNetwork(AppFixture &app, TcpPeer &peer, const QString &host)
-{
+inline bool connectNetwork(AppFixture &app, TcpPeer &peer, const QString &host) {
     auto *network = app.child<QCheckBox>(QStringLiteral("网络"));
     if (!network->isChecked())
         network->click();
@@ -46,8 +43,7 @@ inline bool connectNetwork(AppFixture &app, TcpPeer &peer, const QString &host)
 }
 
 // Types the pseudo-terminal's path as the port and presses connect.
-inline bool connectSerial(AppFixture &app, PtyPair &pty)
-{
+inline bool connectSerial(AppFixture &app, PtyPair &pty) {
     auto *serial = app.child<QCheckBox>(QStringLiteral("串口"));
     if (!serial->isChecked())
         serial->click();
@@ -58,8 +54,7 @@ inline bool connectSerial(AppFixture &app, PtyPair &pty)
 
 // Bytes that reach the pseudo-terminal's master while the program's event
 // loop runs (the serial port writes from the event loop).
-inline QByteArray readPty(AppFixture &app, PtyPair &pty, qsizetype count, int timeoutMs = 3000)
-{
+inline QByteArray readPty(AppFixture &app, PtyPair &pty, qsizetype count, int timeoutMs = 3000) {
     QByteArray bytes;
     QDeadlineTimer deadline(timeoutMs);
     while (bytes.size() < count && !deadline.hasExpired()) {

@@ -14,8 +14,7 @@
 namespace tarvelo::testing {
 
 // `mode` is the mode code: 0 none, 1 .. 8 the tracks, 9 cruise.
-inline void armRow(AppFixture &app, int row, const QString &on, const QString &off, int mode)
-{
+inline void armRow(AppFixture &app, int row, const QString &on, const QString &off, int mode) {
     ScheduleList &list = app.window->scheduleList();
     list.scrollToItem(list.item(row));
     const QRect place = list.visualItemRect(list.item(row));
@@ -32,8 +31,7 @@ inline void armRow(AppFixture &app, int row, const QString &on, const QString &o
     QVERIFY(!editor.isVisible());
 }
 
-inline void tickAt(AppFixture &app, const QTime &time)
-{
+inline void tickAt(AppFixture &app, const QTime &time) {
     app.clock.time = QDateTime(QDate(2024, 2, 3), time);
     app.window->TmrDateTimeTick();
 }

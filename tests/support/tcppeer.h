@@ -12,15 +12,13 @@ namespace tarvelo::testing {
 
 class TcpPeer {
 public:
-    explicit TcpPeer(const QString &address, quint16 port = 4196)
-    {
+    explicit TcpPeer(const QString &address, quint16 port = 4196) {
         m_server.listen(QHostAddress(address), port);
     }
 
     bool listening() const { return m_server.isListening(); }
 
-    bool waitForClient(int timeoutMs = 5000)
-    {
+    bool waitForClient(int timeoutMs = 5000) {
         if (!m_client && !m_server.waitForNewConnection(timeoutMs))
             return false;
         if (!m_client)
@@ -29,8 +27,7 @@ public:
     }
 
     // Gathers exactly `count` bytes (fewer if they do not come in time).
-    QByteArray read(qsizetype count, int timeoutMs = 3000)
-    {
+    QByteArray read(qsizetype count, int timeoutMs = 3000) {
         if (!waitForClient())
             return {};
         QDeadlineTimer deadline(timeoutMs);
@@ -46,8 +43,7 @@ public:
     }
 
     // Everything that arrives within the time (to show that nothing came).
-    QByteArray readFor(int ms)
-    {
+    QByteArray readFor(int ms) {
         if (!m_client)
             return {};
         QDeadlineTimer deadline(ms);
@@ -61,8 +57,7 @@ public:
         return all;
     }
 
-    void write(const QByteArray &bytes)
-    {
+    void write(const QByteArray &bytes) {
         if (!waitForClient())
             return;
         m_client->write(bytes);
@@ -77,8 +72,7 @@ private:
     QByteArray m_pending;
 };
 
-inline QByteArray hex(const char *text)
-{
+inline QByteArray hex(const char *text) {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 

@@ -19,8 +19,7 @@ namespace {
 
 class PrintedMessages : public tarvelo::OperatorMessages {
 public:
-    void show(QWidget *, const QString &text) override
-    {
+    void show(QWidget *, const QString &text) override {
         QTextStream(stdout) << "message: " << text << Qt::endl;
     }
 };
@@ -30,8 +29,7 @@ public:
     QDateTime now() const override { return QDateTime(QDate(2026, 12, 22), QTime(9, 30, 0)); }
 };
 
-bool save(QWidget *window, const QDir &folder, const QString &name)
-{
+bool save(QWidget *window, const QDir &folder, const QString &name) {
     window->show();
     QCoreApplication::processEvents();
     const bool ok = window->grab().save(folder.filePath(name));
@@ -42,8 +40,7 @@ bool save(QWidget *window, const QDir &folder, const QString &name)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
