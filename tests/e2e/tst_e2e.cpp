@@ -50,6 +50,21 @@ void sendAngles(AppFixture &app, const QString &pan, const QString &tilt) {
     app.child<QPushButton>(QStringLiteral("确认发送角度"))->click();
 }
 
+// Starts the simulated head on its own loopback address and connects the
+// window to it over the network.
+struct NetworkSession {
+    explicit NetworkSession(const QString &host, QStringList options = {})
+        : sim(QStringList{QStringLiteral("--listen"), host} + options) {
+        QVERIFY(!sim.waitForLine(QStringLiteral("^TCP ")).isEmpty());
+        app.child<QCheckBox>(QStringLiteral("网络"))->click();
+        app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(host);
+        pressConnect(app);
+        QTRY_COMPARE(caption(app), DisconnectCaption);
+    }
+    SimProcess sim;
+    AppFixture app;
+};
+
 void click(AppFixture &app, const char *name) {
     app.child<QPushButton>(QString::fromUtf8(name))->click();
 }
@@ -69,13 +84,8 @@ private slots:
 };
 
 void EndToEndTest::holdingADirectionMovesTheHeadAndLettingGoStopsIt() {
-    SimProcess sim({"--listen", "127.0.5.1"});
-    QVERIFY(!sim.waitForLine("^TCP 127.0.5.1:4196").isEmpty());
-    AppFixture app;
-    app.child<QCheckBox>(QStringLiteral("网络"))->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QStringLiteral("127.0.5.1"));
-    pressConnect(app);
-    QTRY_COMPARE(caption(app), DisconnectCaption);
+    NetworkSession session(QStringLiteral("127.0.5.1"));
+    auto &[sim, app] = session;
 
     const Angles start = queryAngles(app);
     QVERIFY(start.pan >= 0);
@@ -94,13 +104,8 @@ void EndToEndTest::holdingADirectionMovesTheHeadAndLettingGoStopsIt() {
 }
 
 void EndToEndTest::typedAnglesAreReachedAndReadBack() {
-    SimProcess sim({"--listen", "127.0.5.2", "--instant"});
-    QVERIFY(!sim.waitForLine("^TCP").isEmpty());
-    AppFixture app;
-    app.child<QCheckBox>(QStringLiteral("网络"))->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QStringLiteral("127.0.5.2"));
-    pressConnect(app);
-    QTRY_COMPARE(caption(app), DisconnectCaption);
+    NetworkSession session(QStringLiteral("127.0.5.2"), {"--instant"});
+    auto &[sim, app] = session;
 
     sendAngles(app, QStringLiteral("123.45"), QStringLiteral("45"));
     QVERIFY(!sim.waitForLine("set tilt position").isEmpty());
@@ -110,13 +115,8 @@ void EndToEndTest::typedAnglesAreReachedAndReadBack() {
 }
 
 void EndToEndTest::presetSetThenCalledBringsTheHeadBack() {
-    SimProcess sim({"--listen", "127.0.5.3", "--instant"});
-    QVERIFY(!sim.waitForLine("^TCP").isEmpty());
-    AppFixture app;
-    app.child<QCheckBox>(QStringLiteral("网络"))->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QStringLiteral("127.0.5.3"));
-    pressConnect(app);
-    QTRY_COMPARE(caption(app), DisconnectCaption);
+    NetworkSession session(QStringLiteral("127.0.5.3"), {"--instant"});
+    auto &[sim, app] = session;
 
     sendAngles(app, QStringLiteral("10"), QStringLiteral("20"));
     QVERIFY(!sim.waitForLine("set tilt position").isEmpty());
@@ -133,13 +133,8 @@ void EndToEndTest::presetSetThenCalledBringsTheHeadBack() {
 }
 
 void EndToEndTest::lampAndCruiseReachTheHead() {
-    SimProcess sim({"--listen", "127.0.5.4"});
-    QVERIFY(!sim.waitForLine("^TCP").isEmpty());
-    AppFixture app;
-    app.child<QCheckBox>(QStringLiteral("网络"))->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QStringLiteral("127.0.5.4"));
-    pressConnect(app);
-    QTRY_COMPARE(caption(app), DisconnectCaption);
+    NetworkSession session(QStringLiteral("127.0.5.4"));
+    auto &[sim, app] = session;
 
     click(app, "开");
     QVERIFY(!sim.waitForLine("lamp on").isEmpty());
@@ -157,13 +152,8 @@ void EndToEndTest::lampAndCruiseReachTheHead() {
 }
 
 void EndToEndTest::framesForAnotherAddressAreIgnoredByTheHead() {
-    SimProcess sim({"--listen", "127.0.5.5", "--address", "7"});
-    QVERIFY(!sim.waitForLine("^TCP").isEmpty());
-    AppFixture app;
-    app.child<QCheckBox>(QStringLiteral("网络"))->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QStringLiteral("127.0.5.5"));
-    pressConnect(app);
-    QTRY_COMPARE(caption(app), DisconnectCaption);
+    NetworkSession session(QStringLiteral("127.0.5.5"), {"--address", "7"});
+    auto &[sim, app] = session;
 
     QCOMPARE(queryAngles(app).pan, -1.0); // address 00: no answer
     app.child<QComboBox>(QStringLiteral("探照灯"))->setEditText(QStringLiteral("07"));
@@ -171,15 +161,10 @@ void EndToEndTest::framesForAnotherAddressAreIgnoredByTheHead() {
 }
 
 void EndToEndTest::scheduledActionsReachTheHeadAtTheArmedSecond() {
-    SimProcess sim({"--listen", "127.0.5.6"});
-    QVERIFY(!sim.waitForLine("^TCP").isEmpty());
-    AppFixture app;
+    NetworkSession session(QStringLiteral("127.0.5.6"));
+    auto &[sim, app] = session;
     app.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
-    app.child<QCheckBox>(QStringLiteral("网络"))->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QStringLiteral("127.0.5.6"));
-    pressConnect(app);
-    QTRY_COMPARE(caption(app), DisconnectCaption);
 
     armRow(app, 3, QStringLiteral("10:00:00"), QStringLiteral("10:00:05"), 2);
     tickAt(app, QTime(9, 59, 59));
