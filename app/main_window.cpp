@@ -88,7 +88,9 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     Load();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    delete m_about;
+}
 
 void MainWindow::connectEvents() {
     auto clicked = [this](const QString &name, auto handler) {
@@ -250,7 +252,8 @@ AboutWindow *MainWindow::aboutWindow() const {
 
 void MainWindow::showAbout() {
     if (!m_about) {
-        m_about = new AboutWindow(this);
+        // Without an owner: it neither stays above nor hides with the main window.
+        m_about = new AboutWindow;
         m_about->centreOnScreen();
     }
     m_about->loadPicture();

@@ -53,6 +53,8 @@ QComboBox *comboBox(QWidget *parent, const QString &name, const QRect &geometry,
     widget->setEditable(true);
     // A typed value is used as it stands, never added to the list.
     widget->setInsertPolicy(QComboBox::NoInsert);
+    // Typing 7 must give 7, not the first entry that starts with it (70).
+    widget->setCompleter(nullptr);
     widget->addItems(entries);
     widget->setMaxVisibleItems(12);
     return widget;
@@ -111,7 +113,9 @@ void setCaptionColour(QGroupBox *box, const QColor &colour) {
 void MainWindow::buildWindow() {
     setObjectName(QStringLiteral("云台控制"));
     setWindowTitle(QStringLiteral("Tarvelo 云台控制"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
+    QIcon icon(QStringLiteral(":/icons/app.png"));
+    icon.addFile(QStringLiteral(":/icons/app16.png"));
+    setWindowIcon(icon);
     // Minimise only: no maximise button, no close button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);

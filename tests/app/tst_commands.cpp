@@ -80,6 +80,7 @@ private slots:
     void deviceNumberRewritesOnlyHostTextsItCanRead_data();
     void deviceNumberRewritesOnlyHostTextsItCanRead();
     void deviceNumberOnTheSerialLineChangesOnlyTheNextFrames();
+    void typedDeviceNumberIsUsedAsTypedWithoutRewritingTheHost();
 
 private:
     void commandTable();
@@ -413,6 +414,22 @@ void CommandsTest::deviceNumberOnTheSerialLineChangesOnlyTheNextFrames() {
     QCOMPARE(readPty(app, pty, 1, 50), QByteArray());
     app.child<QPushButton>(QStringLiteral("开"))->click();
     QCOMPARE(readPty(app, pty, 7).toHex(' '), hex("FF 07 00 09 00 02 12").toHex(' '));
+}
+
+void CommandsTest::typedDeviceNumberIsUsedAsTypedWithoutRewritingTheHost() {
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    auto *numbers = app.child<QComboBox>(QStringLiteral("探照灯"));
+    numbers->lineEdit()->clear();
+    QTest::keyClicks(numbers->lineEdit(), QStringLiteral("7")); // entries 70 .. 79 start with it
+    QTest::keyClick(numbers->lineEdit(), Qt::Key_Tab);
+    QCOMPARE(numbers->currentText(), QStringLiteral("7"));
+    QCOMPARE(numbers->count(), 256);
+    app.child<QPushButton>(QStringLiteral("开"))->click();
+    QCOMPARE(peer.read(7).toHex(' '), hex("FF 07 00 09 00 02 12").toHex(' '));
+    QCOMPARE(app.child<QLineEdit>(QStringLiteral("设备IP"))->text(), Host);
+    QCOMPARE(caption(app), DisconnectCaption);
 }
 
 QTEST_MAIN(CommandsTest)

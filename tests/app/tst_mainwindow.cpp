@@ -7,6 +7,7 @@
 #include "schedule/schedulefiles.h"
 #include "schedule/schedulelist.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -298,7 +299,10 @@ void MainWindowTest::aboutOpensOneWindowAndConfirmUnloadsIt() {
 
     about->click();
     QCOMPARE(app.window->aboutWindow(), first.data());
-    QCOMPARE(app.window->findChildren<AboutWindow *>().size(), 1);
+    int aboutWindows = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        aboutWindows += qobject_cast<AboutWindow *>(top) != nullptr;
+    QCOMPARE(aboutWindows, 1);
 
     first->findChild<QPushButton *>(QStringLiteral("CmdAboutOk"))->click();
     QTRY_VERIFY(!first); // unloaded
