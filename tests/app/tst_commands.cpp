@@ -420,7 +420,10 @@ void CommandsTest::typedDeviceNumberIsUsedAsTypedWithoutRewritingTheHost() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
+    app.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
     auto *numbers = app.child<QComboBox>(QStringLiteral("探照灯"));
+    numbers->setFocus();
     numbers->lineEdit()->clear();
     QTest::keyClicks(numbers->lineEdit(), QStringLiteral("7")); // entries 70 .. 79 start with it
     QTest::keyClick(numbers->lineEdit(), Qt::Key_Tab);
