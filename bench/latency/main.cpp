@@ -1,0 +1,321 @@
+// Press-to-wire latency of the main window: from a mouse press on the "上"
+// button to the seventh byte of its frame read at the far end of the link,
+// over a loopback TCP connection and over a pseudo-terminal. Beside it the
+// floor: the same seven bytes written by a bare write() and read the same
+// way, in the same run, one floor sample after each press. The window is
+// built as the tests build it and driven through its real widgets.
+
+#include "appfixture.h"
+#include "linkhelpers.h"
+
+#include "bench/latency/percentiles.h"
+#include "bench/latency/rawpeer.h"
+#include "link/networklink.h"
+#include "protocol/frame.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QThread>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+using namespace tarvelo;
+using namespace tarvelo::bench;
+using namespace tarvelo::testing;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+const QString TcpHost = QStringLiteral("127.0.3.1");
+constexpr double GoalMarginUs = 1000;
+constexpr int FrameReadTimeoutMs = 2000;
+constexpr quint8 Address = 1;
+constexpr quint8 TiltSpeed = 63;
+
+struct Options {
+    int presses = 1000;
+    int warmup = 50;
+    bool tcp = true;
+    bool pty = true;
+};
+
+struct Result {
+    QString transport;
+    std::vector<double> press;
+    std::vector<double> floor;
+    // Press frames whose bytes did not all come in the first read.
+    int piecewise = 0;
+    QStringList notes;
+};
+
+// The far end of one measured path and of its floor.
+struct Ends {
+    int windowPeer = -1;  // where the window's frames arrive
+    int floorWriter = -1; // where the floor's bare write goes in
+    int floorReader = -1; // where the floor's bytes arrive
+};
+
+void Fail(const QString &what) {
+    std::fprintf(stderr, "tarvelo-bench-latency: %s\n", qPrintable(what));
+}
+
+QByteArray Bytes(const Frame &frame) {
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
+}
+
+double MicrosecondsSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count();
+}
+
+// Reads exactly `count` bytes from fd. The window's transports write from
+// its event loop (the serial port always, the TCP socket when the system
+// does not take the bytes at once), so the loop runs between attempts, as
+// it would in the program; the reading itself never waits for it.
+std::optional<QByteArray> ReadFrame(int fd, qsizetype count, int *pieces = nullptr) {
+    QByteArray bytes;
+    int reads = 0;
+    QDeadlineTimer deadline(FrameReadTimeoutMs);
+    while (bytes.size() < count) {
+        const qsizetype before = bytes.size();
+        if (!ReadArrived(fd, bytes, count - bytes.size()))
+            return std::nullopt;
+        if (bytes.size() > before)
+            ++reads;
+        if (bytes.size() < count)
+            QCoreApplication::processEvents();
+        if (deadline.hasExpired())
+            return std::nullopt;
+    }
+    if (pieces)
+        *pieces = reads;
+    return bytes;
+}
+
+// The fields the frames are built from, typed as the operator types them
+// (typing runs no list's selection handler).
+void TypeFields(AppFixture &app) {
+    app.child<QComboBox>(QStringLiteral("探照灯"))
+        ->setEditText(QStringLiteral("%1").arg(Address, 2, 10, QLatin1Char('0')));
+    app.child<QComboBox>(QStringLiteral("垂直速度"))->setEditText(QString::number(TiltSpeed));
+}
+
+bool WaitForConnectedCaption(AppFixture &app) {
+    QDeadlineTimer deadline(5000);
+    while (caption(app) != DisconnectCaption && !deadline.hasExpired())
+        QTest::qWait(5);
+    return caption(app) == DisconnectCaption;
+}
+
+// One timed press, its untimed release, then one timed floor write.
+bool MeasureOnce(QPushButton *up, const Ends &ends, bool counted, Result &result) {
+    static const QByteArray move = Bytes(MoveFrame(Address, DirUp, 0, TiltSpeed));
+    static const QByteArray stop = Bytes(StopFrame(Address));
+
+    int pieces = 0;
+    auto start = SteadyClock::now();
+    QTest::mousePress(up, Qt::LeftButton);
+    const auto pressed = ReadFrame(ends.windowPeer, move.size(), &pieces);
+    const double pressUs = MicrosecondsSince(start);
+    if (pressed != move) {
+        Fail(QStringLiteral("%1: the press frame did not arrive whole (got %2)")
+                 .arg(result.transport,
+                      QString::fromLatin1(pressed.value_or(QByteArray()).toHex(' '))));
+        return false;
+    }
+
+    QTest::mouseRelease(up, Qt::LeftButton);
+    if (ReadFrame(ends.windowPeer, stop.size()) != stop) {
+        Fail(QStringLiteral("%1: the stop frame did not arrive whole").arg(result.transport));
+        return false;
+    }
+
+    start = SteadyClock::now();
+    const bool written = WriteAll(ends.floorWriter, move);
+    const auto floorBytes = written ? ReadFrame(ends.floorReader, move.size()) : std::nullopt;
+    const double floorUs = MicrosecondsSince(start);
+    if (floorBytes != move) {
+        Fail(QStringLiteral("%1: the floor's bytes did not arrive whole").arg(result.transport));
+        return false;
+    }
+
+    if (counted) {
+        result.press.push_back(pressUs);
+        result.floor.push_back(floorUs);
+        if (pieces > 1)
+            ++result.piecewise;
+    }
+    return true;
+}
+
+bool Measure(AppFixture &app, const Ends &ends, const Options &options, Result &result) {
+    auto *up = app.child<QPushButton>(QStringLiteral("上"));
+    if (!up)
+        return false;
+    for (int i = 0; i < options.warmup + options.presses; ++i) {
+        if (!MeasureOnce(up, ends, i >= options.warmup, result))
+            return false;
+    }
+    return true;
+}
+
+bool RunTcp(const Options &options, Result &result) {
+    result.transport = QStringLiteral("tcp");
+    AppFixture app;
+    TypeFields(app);
+
+    RawTcpServer peer;
+    if (!peer.listen(QHostAddress(TcpHost), DevicePort)) {
+        Fail(QStringLiteral("cannot listen on %1:%2: %3")
+                 .arg(TcpHost)
+                 .arg(DevicePort)
+                 .arg(peer.errorString()));
+        return false;
+    }
+    auto *network = app.child<QCheckBox>(QStringLiteral("网络"));
+    if (!network->isChecked())
+        network->click();
+    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(TcpHost);
+    pressConnect(app);
+    const Fd windowPeer = peer.takeConnection();
+    if (!windowPeer.valid() || !WaitForConnectedCaption(app)) {
+        Fail(QStringLiteral("the window did not connect to %1:%2").arg(TcpHost).arg(DevicePort));
+        return false;
+    }
+
+    // The floor's client reaches the same server, as a second connection.
+    const Fd floorWriter = ConnectTcp(TcpHost, DevicePort);
+    const Fd floorReader = floorWriter.valid() ? peer.takeConnection() : Fd();
+    if (!floorReader.valid()) {
+        Fail(QStringLiteral("no floor connection to %1:%2").arg(TcpHost).arg(DevicePort));
+        return false;
+    }
+
+    const bool noDelay = HasNoDelay(int(app.window->networkLink().socket()->socketDescriptor()));
+    result.notes << QStringLiteral("tcp: %1, port %2; TCP_NODELAY on the window's socket: %3")
+                        .arg(TcpHost)
+                        .arg(DevicePort)
+                        .arg(noDelay ? QStringLiteral("set (LowDelayOption shows)")
+                                     : QStringLiteral("NOT set"));
+    return Measure(app, {windowPeer.get(), floorWriter.get(), floorReader.get()}, options, result);
+}
+
+bool RunPty(const Options &options, Result &result) {
+    result.transport = QStringLiteral("pty");
+    PtyPair windowPty;
+    PtyPair floorPty;
+    if (!windowPty.ok() || !floorPty.ok()) {
+        Fail(QStringLiteral("no pseudo-terminal"));
+        return false;
+    }
+    AppFixture app;
+    TypeFields(app);
+    if (!connectSerial(app, windowPty)) {
+        Fail(QStringLiteral("the window did not open %1").arg(windowPty.slavePath()));
+        return false;
+    }
+    const Fd floorWriter = OpenTerminal(floorPty.slavePath());
+    if (!floorWriter.valid()) {
+        Fail(QStringLiteral("cannot open %1").arg(floorPty.slavePath()));
+        return false;
+    }
+    result.notes << QStringLiteral("pty: window on %1, floor on %2")
+                        .arg(windowPty.slavePath(), floorPty.slavePath());
+    return Measure(app, {windowPty.masterFd(), floorWriter.get(), floorPty.masterFd()}, options,
+                   result);
+}
+
+void PrintTable(const std::vector<Result> &results, const Options &options) {
+    std::printf("tarvelo press-to-wire latency: %d presses per transport after %d unmeasured, "
+                "%d processors\n",
+                options.presses, options.warmup, QThread::idealThreadCount());
+    std::printf("%-9s %10s %10s %13s %10s %16s %9s\n", "transport", "median us", "p99 us",
+                "floor median", "floor p99", "p99 - floor p99", "goal met");
+    for (const Result &result : results) {
+        const Spread press = SpreadOf(result.press);
+        const Spread floor = SpreadOf(result.floor);
+        const double over = press.p99 - floor.p99;
+        std::printf("%-9s %10.1f %10.1f %13.1f %10.1f %16.1f %9s\n", qPrintable(result.transport),
+                    press.median, press.p99, floor.median, floor.p99, over,
+                    over <= GoalMarginUs ? "yes" : "no");
+    }
+    std::printf("goal: p99 within %.0f us of the floor's p99\n", GoalMarginUs);
+    for (const Result &result : results) {
+        for (const QString &note : result.notes)
+            std::printf("%s\n", qPrintable(note));
+        std::printf("%s: %d of %zu press frames came in more than one read\n",
+                    qPrintable(result.transport), result.piecewise, result.press.size());
+    }
+}
+
+std::optional<Options> ParseOptions(const QCoreApplication &app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Press-to-wire latency of the main window over loopback TCP and a "
+                       "pseudo-terminal, beside the floor of a bare write()."));
+    parser.addHelpOption();
+    const QCommandLineOption presses(QStringLiteral("presses"),
+                                     QStringLiteral("Measured presses per transport."),
+                                     QStringLiteral("count"), QStringLiteral("1000"));
+    const QCommandLineOption warmup(QStringLiteral("warmup"),
+                                    QStringLiteral("Unmeasured presses before them."),
+                                    QStringLiteral("count"), QStringLiteral("50"));
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Measure one transport: tcp or pty."),
+                                  QStringLiteral("transport"));
+    parser.addOptions({presses, warmup, only});
+    parser.process(app);
+
+    Options options;
+    bool pressesOk = false;
+    bool warmupOk = false;
+    options.presses = parser.value(presses).toInt(&pressesOk);
+    options.warmup = parser.value(warmup).toInt(&warmupOk);
+    const QString transport = parser.value(only);
+    options.tcp = transport.isEmpty() || transport == u"tcp";
+    options.pty = transport.isEmpty() || transport == u"pty";
+    if (!pressesOk || options.presses < 1 || !warmupOk || options.warmup < 0 ||
+        (!options.tcp && !options.pty)) {
+        Fail(QStringLiteral("bad arguments; see --help"));
+        return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // The window is never shown on a screen; it is driven through its widgets.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
+
+    const auto options = ParseOptions(application);
+    if (!options)
+        return 2;
+
+    std::vector<Result> results;
+    bool allMeasured = true;
+    const std::pair<bool, bool (*)(const Options &, Result &)> runs[] = {{options->tcp, RunTcp},
+                                                                         {options->pty, RunPty}};
+    for (const auto &[chosen, run] : runs) {
+        if (!chosen)
+            continue;
+        Result result;
+        if (run(*options, result))
+            results.push_back(std::move(result));
+        else
+            allMeasured = false;
+    }
+    PrintTable(results, *options);
+    return allMeasured ? 0 : 1;
+}
