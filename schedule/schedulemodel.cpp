@@ -1,7 +1,5 @@
 #include "schedulemodel.h"
 
-#include <QRegularExpression>
-
 namespace tarvelo {
 
 namespace {
@@ -37,8 +35,11 @@ int LookupRowMode(const QString &rowText) {
     // The mode name sits after the seventh colon of a row whose two times are
     // hh:mm:ss. A row that splits otherwise has no slot 7 to read (fewer
     // pieces) or has lost the mode's place (more pieces than the eight slots).
-    static const QRegularExpression colon(QStringLiteral("[:：]"));
-    const QStringList pieces = rowText.split(colon);
+    // Split character by character: a regular expression matches nothing in
+    // text that is not valid UTF-16 (a lone surrogate typed into a time).
+    QString normalised = rowText;
+    normalised.replace(QLatin1Char(':'), QChar(0xFF1A));
+    const QStringList pieces = normalised.split(QChar(0xFF1A));
     constexpr qsizetype slotCount = 8;
     if (pieces.size() != slotCount)
         return 0;

@@ -92,6 +92,9 @@ void ScheduleModelTest::rowModeIsReadFromTheEighthPiece_data() {
         << EditedRowText(4, "12:30:00", "06:00:00", "巡迹") << 0;
     QTest::newRow("empty text") << QString() << 0;
     QTest::newRow("only colons") << ":::::::巡航" << 9;
+    // A time typed with a stray half of a surrogate pair is still text to split.
+    QTest::newRow("lone surrogate in a time")
+        << EditedRowText(5, QStringLiteral("18:30:00") + QChar(0xD800), "06:00:00", "巡迹二") << 2;
 }
 
 void ScheduleModelTest::rowModeIsReadFromTheEighthPiece() {
