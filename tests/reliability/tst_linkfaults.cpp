@@ -1,0 +1,310 @@
+// The link failing underneath the window: the device hanging up, the far
+// end of a pseudo-terminal going away, and commands written into a link
+// whose peer has already vanished. After each the window must show the
+// ready state it is really in, and one press must connect again.
+
+#include "appfixture.h"
+#include "linkhelpers.h"
+#include "reliability.h"
+
+#include "link/linkcontroller.h"
+#include "link/networklink.h"
+#include "link/seriallink.h"
+#include "protocol/commlog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+
+using namespace tarvelo;
+using namespace tarvelo::testing;
+using State = LinkController::State;
+
+namespace {
+
+const QString FirstHost = QStringLiteral("127.0.4.1");
+const QString SecondHost = QStringLiteral("127.0.4.2");
+const QString ConnectCaption = QStringLiteral("连   接");
+const QString NetworkDownStatus = QStringLiteral("连接已断开...");
+const QString ConnectedMessage = QStringLiteral("设 备 已 连 接 ！ ！ ！");
+const char *LampOn = "FF 00 00 09 00 02 0B";
+const char *LampOff = "FF 00 00 0B 00 02 0D";
+const char *PanReply = "FF 01 00 59 23 28 A5";
+
+QString status(AppFixture &app) {
+    return app.child<QLineEdit>(QStringLiteral("TxtStatus"))->text();
+}
+
+void click(AppFixture &app, const char *button) {
+    app.child<QPushButton>(QString::fromUtf8(button))->click();
+}
+
+// The port is named by its device path below /dev, "pts/3".
+QString closedStatusOf(const PtyPair &pty) {
+    return QDir(QStringLiteral("/dev")).relativeFilePath(pty.slavePath()) +
+           QStringLiteral("，已关闭");
+}
+
+// The controls of a ready transport: both boxes, the search and the
+// switch-off picture.
+bool transportControlsUsable(AppFixture &app) {
+    return app.child<QCheckBox>(QStringLiteral("串口"))->isEnabled() &&
+           app.child<QCheckBox>(QStringLiteral("网络"))->isEnabled() &&
+           app.child<QPushButton>(QStringLiteral("搜索"))->isEnabled() &&
+           !app.child<QLabel>(QStringLiteral("ImgSwitchOff"))->isHidden() &&
+           app.child<QLabel>(QStringLiteral("ImgSwitchOn"))->isHidden();
+}
+
+// The device's side goes away without a farewell: a reset instead of a
+// closing handshake.
+void resetConnection(QTcpSocket *socket) {
+    const linger hard{1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    socket->abort();
+}
+
+// Until the system has the peer's close or reset on the window's socket,
+// without running the event loop: the window has not noticed yet.
+bool waitUntilTheCloseArrived(QTcpSocket *socket) {
+    pollfd pending{int(socket->socketDescriptor()), POLLIN, 0};
+    return ::poll(&pending, 1, 5000) == 1;
+}
+
+// Commands of several kinds, one after another in one go, as an operator
+// clicking fast would send them; a held direction button included.
+void operateEveryKindOfCommand(AppFixture &app) {
+    for (const char *button : {"开", "关", "调用", "设置", "删除", "调用巡迹", "停止巡迹"})
+        click(app, button);
+    auto *up = app.child<QPushButton>(QStringLiteral("上"));
+    QTest::mousePress(up, Qt::LeftButton);
+    QTest::mouseRelease(up, Qt::LeftButton);
+}
+
+} // namespace
+
+class LinkFaultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void deviceHangingUpTakesTheLinkDownAndOnePressConnectsAgain_data();
+    void deviceHangingUpTakesTheLinkDownAndOnePressConnectsAgain();
+    void ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn_data();
+    void ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn();
+    void commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers_data();
+    void commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers();
+    void commandsIntoAVanishedPtyLeaveAWindowThatRecovers();
+    void linkLostWhileTheConnectedMessageIsUpEndsReady_data();
+    void linkLostWhileTheConnectedMessageIsUpEndsReady();
+};
+
+void LinkFaultsTest::deviceHangingUpTakesTheLinkDownAndOnePressConnectsAgain_data() {
+    QTest::addColumn<QString>("howItEnds");
+    QTest::newRow("closed quietly") << "close";
+    QTest::newRow("reset") << "reset";
+    QTest::newRow("closed while replies stream") << "stream";
+}
+
+void LinkFaultsTest::deviceHangingUpTakesTheLinkDownAndOnePressConnectsAgain() {
+    QFETCH(QString, howItEnds);
+    AppFixture app;
+    auto first = std::make_unique<TcpPeer>(FirstHost);
+    QVERIFY(first->listening());
+    QVERIFY(connectNetwork(app, *first, FirstHost));
+    click(app, "开");
+    QCOMPARE(first->read(7).toHex(' '), hex(LampOn).toHex(' '));
+
+    QTimer replies;
+    int repliesSent = 0;
+    int replyEntries = 0;
+    connect(&app.window->commLog(), &CommLog::textChanged, [&](const QString &text) {
+        replyEntries += text.contains(QStringLiteral("<--水平角度：")) ? 1 : 0;
+    });
+    if (howItEnds == u"stream") {
+        // Each reply a delivery of its own; the device hangs up mid-stream.
+        connect(&replies, &QTimer::timeout, [&] {
+            first->write(hex(PanReply));
+            if (++repliesSent == 300) {
+                replies.stop();
+                first->client()->disconnectFromHost();
+            }
+        });
+        replies.start(0);
+    } else if (howItEnds == u"reset") {
+        resetConnection(first->client());
+    } else {
+        first->client()->disconnectFromHost();
+    }
+
+    QTRY_COMPARE(caption(app), ConnectCaption);
+    QCOMPARE(status(app), NetworkDownStatus);
+    QCOMPARE(app.window->linkController().state(), State::NetworkReady);
+    QVERIFY(transportControlsUsable(app));
+    QVERIFY(app.child<QLineEdit>(QStringLiteral("设备IP"))->isEnabled());
+    if (howItEnds == u"stream")
+        QVERIFY(replyEntries > 0); // the close came while replies were being taken in
+    first.reset();
+
+    TcpPeer second(SecondHost);
+    QVERIFY(connectNetwork(app, second, SecondHost));
+    click(app, "关");
+    QCOMPARE(second.read(7).toHex(' '), hex(LampOff).toHex(' '));
+    QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
+}
+
+void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn_data() {
+    QTest::addColumn<bool>("gathering");
+    QTest::newRow("idle line") << false;
+    QTest::newRow("reply being gathered") << true;
+}
+
+void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
+    QFETCH(bool, gathering);
+    AppFixture app;
+    auto first = std::make_unique<PtyPair>();
+    QVERIFY(first->ok());
+    const QString closedStatus = closedStatusOf(*first);
+    QVERIFY(connectSerial(app, *first));
+    if (gathering) {
+        // The receive timer has started on a reply whose read comes too late.
+        QVERIFY(first->writeMaster(hex(PanReply)));
+        QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
+        QVERIFY(windowTimer(app, "Rtimer")->isActive());
+    }
+
+    first->closeMaster();
+    QTRY_COMPARE(caption(app), ConnectCaption);
+    QCOMPARE(status(app), closedStatus);
+    QCOMPARE(app.window->linkController().state(), State::SerialReady);
+    QVERIFY(!app.window->serialLink().isOpen());
+    QVERIFY(transportControlsUsable(app));
+    QVERIFY(app.child<QComboBox>(QStringLiteral("ComboComm"))->isEnabled());
+
+    // A port left open on a hung-up terminal would keep the event thread
+    // busy with its notifications; the clock must still get its turns.
+    QSignalSpy clockTicks(windowTimer(app, "TmrDateTime"), &QTimer::timeout);
+    QTest::qWait(300);
+    QVERIFY(clockTicks.count() > 0);
+    QVERIFY(!windowTimer(app, "Rtimer")->isActive());
+    QCOMPARE(app.window->receiveTickCount(), 0);
+
+    PtyPair second;
+    QVERIFY(second.ok());
+    QVERIFY(connectSerial(app, second));
+    click(app, "开");
+    QCOMPARE(readPty(app, second, 7).toHex(' '), hex(LampOn).toHex(' '));
+    app.window->commLog().clear();
+    QVERIFY(second.writeMaster(hex(PanReply)));
+    QTRY_COMPARE(app.window->commLog().text(), QStringLiteral("\r\n<--水平角度：90 °\r\n"));
+    QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
+}
+
+void LinkFaultsTest::commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers_data() {
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("peer reset") << true;
+    QTest::newRow("peer closed") << false;
+}
+
+void LinkFaultsTest::commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers() {
+    QFETCH(bool, reset);
+    AppFixture app;
+    auto first = std::make_unique<TcpPeer>(FirstHost);
+    QVERIFY(connectNetwork(app, *first, FirstHost));
+    // A paced pair runs on its real timer across the loss.
+    click(app, "查询位置");
+
+    if (reset)
+        resetConnection(first->client());
+    else
+        first->client()->disconnectFromHost();
+    QVERIFY(waitUntilTheCloseArrived(app.window->networkLink().socket()));
+    QCOMPARE(caption(app), DisconnectCaption); // not noticed yet: these writes fail
+    QSignalSpy framesSent(&app.window->commLog(), &CommLog::textChanged);
+    operateEveryKindOfCommand(app);
+    QVERIFY(framesSent.count() > 0);
+
+    QTRY_COMPARE(caption(app), ConnectCaption);
+    QCOMPARE(status(app), NetworkDownStatus);
+    QVERIFY(transportControlsUsable(app));
+    QTRY_VERIFY(!windowTimer(app, "AngleGetFromEnquipmentTimer")->isActive());
+    QCOMPARE(app.window->queryTickCount(), 0);
+    first.reset();
+
+    TcpPeer second(SecondHost);
+    QVERIFY(connectNetwork(app, second, SecondHost));
+    click(app, "开");
+    QCOMPARE(second.read(7).toHex(' '), hex(LampOn).toHex(' '));
+    QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
+}
+
+void LinkFaultsTest::commandsIntoAVanishedPtyLeaveAWindowThatRecovers() {
+    AppFixture app;
+    auto first = std::make_unique<PtyPair>();
+    QVERIFY(first->ok());
+    const QString closedStatus = closedStatusOf(*first);
+    QVERIFY(connectSerial(app, *first));
+    click(app, "查询位置");
+
+    first->closeMaster();
+    QCOMPARE(caption(app), DisconnectCaption); // not noticed yet: these writes fail
+    QSignalSpy framesSent(&app.window->commLog(), &CommLog::textChanged);
+    operateEveryKindOfCommand(app);
+    QVERIFY(framesSent.count() > 0);
+
+    QTRY_COMPARE(caption(app), ConnectCaption);
+    QCOMPARE(status(app), closedStatus);
+    QVERIFY(!app.window->serialLink().isOpen());
+    QVERIFY(transportControlsUsable(app));
+    QTRY_VERIFY(!windowTimer(app, "AngleGetFromEnquipmentTimer")->isActive());
+
+    PtyPair second;
+    QVERIFY(connectSerial(app, second));
+    click(app, "关");
+    QCOMPARE(readPty(app, second, 7).toHex(' '), hex(LampOff).toHex(' '));
+    QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
+}
+
+void LinkFaultsTest::linkLostWhileTheConnectedMessageIsUpEndsReady_data() {
+    QTest::addColumn<bool>("serial");
+    QTest::newRow("network") << false;
+    QTest::newRow("serial") << true;
+}
+
+// The connect handler goes on after the operator closes its message; the
+// link may have gone in the meantime, and what the handler does then must
+// not bring back a connected look.
+void LinkFaultsTest::linkLostWhileTheConnectedMessageIsUpEndsReady() {
+    QFETCH(bool, serial);
+    AppFixture app;
+    TcpPeer peer(FirstHost);
+    PtyPair pty;
+    app.messages.onShow = [&](const QString &) {
+        if (serial)
+            pty.closeMaster();
+        else
+            resetConnection(peer.client());
+        // The message box's own event loop would take in the loss.
+        QTRY_VERIFY(serial ? !app.window->serialLink().isOpen() : caption(app) == ConnectCaption);
+    };
+    if (serial) {
+        connectSerial(app, pty);
+    } else {
+        app.child<QCheckBox>(QStringLiteral("网络"))->click();
+        app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(FirstHost);
+        pressConnect(app);
+        QVERIFY(peer.waitForClient());
+        QTRY_VERIFY(!app.messages.texts.isEmpty());
+    }
+
+    QTRY_COMPARE(caption(app), ConnectCaption);
+    QCOMPARE(app.window->linkController().state(),
+             serial ? State::SerialReady : State::NetworkReady);
+    QVERIFY(transportControlsUsable(app));
+    QCOMPARE(app.messages.texts, QStringList{ConnectedMessage});
+}
+
+QTEST_MAIN(LinkFaultsTest)
+#include "tst_linkfaults.moc"

@@ -1,0 +1,295 @@
+// The state files when the system refuses them: a folder or files that may
+// not be written at exit, a file that may not be read at start-up, and a
+// disk that fills up during the save. Each case runs the window in a probe
+// process, as an ordinary user where root would ignore the permissions.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString AddressFile = QStringLiteral("123.ini");
+const QString RowsFile = QStringLiteral("321.ini");
+const QString FlagsFile = QStringLiteral("322.ini");
+const QStringList StateFiles{AddressFile, RowsFile, FlagsFile};
+
+const QString OldAddress = QStringLiteral("127.0.4.8"); // a text only, never connected
+const QString NewAddress = QStringLiteral("127.0.4.9");
+const QString NotSavedPrefix = QStringLiteral("以下文件未能保存：");
+constexpr uid_t NobodyId = 65534;
+constexpr int RowCount = 99;
+const QList<int> OldTickedRows{0, 5};
+
+QString twoDigits(int row) {
+    return QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
+}
+
+QString initialRowText(int row) {
+    return twoDigits(row) + QStringLiteral(" 开：00:00:00   关：00:00:00   自动巡航：NO");
+}
+
+QString oldRowText(int row) {
+    return twoDigits(row) + QStringLiteral(" 开：07:00:00   关：19:00:00   运动模式：巡航");
+}
+
+QByteArray gbk(const QString &text) {
+    QStringEncoder encoder("GBK");
+    return encoder.encode(text);
+}
+
+// State files as an earlier run might have left them, each in a form that a
+// save of the same state would not reproduce byte for byte (a second address
+// line, a line after the last row, marks in lower case), so any rewrite shows.
+QByteArray oldStateFile(const QString &name) {
+    QByteArray bytes;
+    if (name == AddressFile)
+        return OldAddress.toLatin1() + "\r\nsecond line\r\n";
+    if (name == RowsFile) {
+        for (int row = 0; row < RowCount; ++row)
+            bytes += gbk(oldRowText(row)) + "\r\n";
+        return bytes + "extra\r\n";
+    }
+    for (int row = 0; row < RowCount; ++row)
+        bytes += OldTickedRows.contains(row) ? "true\r\n" : "false\r\n";
+    return bytes;
+}
+
+// What a save writes for the old marks.
+QByteArray savedFlagsFile() {
+    QByteArray bytes;
+    for (int row = 0; row < RowCount; ++row)
+        bytes += OldTickedRows.contains(row) ? "True\r\n" : "False\r\n";
+    return bytes;
+}
+
+QByteArray readBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// What the probe printed, line by line.
+struct ProbeRun {
+    bool finished = false;
+    int exitCode = -1;
+    QStringList rows;
+    QList<bool> ticks;
+    QString address;
+    QStringList messages;
+    bool ended = false;
+    QString errors;
+};
+
+ProbeRun parseProbeOutput(const QByteArray &output) {
+    ProbeRun run;
+    for (const QString &line : QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u'\t');
+        if (fields[0] == u"row" && fields.size() == 4) {
+            run.ticks << (fields[2] == u"1");
+            run.rows << fields[3];
+        } else if (fields[0] == u"address") {
+            run.address = fields.value(1);
+        } else if (fields[0] == u"message") {
+            run.messages << fields.value(1);
+        } else if (fields[0] == u"ended") {
+            run.ended = fields.value(1) == u"1";
+        }
+    }
+    return run;
+}
+
+bool setOwnerAndMode(const QString &path, uid_t owner, mode_t mode) {
+    const QByteArray local = QFile::encodeName(path);
+    return ::chown(local.constData(), owner, gid_t(-1)) == 0 &&
+           ::chmod(local.constData(), mode) == 0;
+}
+
+} // namespace
+
+class StateFaultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void exitThatMayNotWriteKeepsTheOldFilesAndNamesThem_data();
+    void exitThatMayNotWriteKeepsTheOldFilesAndNamesThem();
+    void fileThatMayNotBeReadLeavesItsPartAsFirstShown_data();
+    void fileThatMayNotBeReadLeavesItsPartAsFirstShown();
+    void diskFullAtExitKeepsTheOldFilesAndNamesThem_data();
+    void diskFullAtExitKeepsTheOldFilesAndNamesThem();
+
+private:
+    QString newStateFolder();
+    ProbeRun runProbe(const QString &folder, const QStringList &options, bool asNobody);
+
+    QTemporaryDir m_base{QDir::tempPath() + QStringLiteral("/tarvelo-statefaults-XXXXXX")};
+    QString m_probe;
+    QString m_runuser;
+    QString m_whyNotAsNobody;
+    int m_folders = 0;
+};
+
+void StateFaultsTest::initTestCase() {
+    QVERIFY(m_base.isValid());
+    // Another user reaches the folders and the probe only through a base
+    // folder open to all; the build tree may not be.
+    QVERIFY(setOwnerAndMode(m_base.path(), geteuid(), 0755));
+    m_probe = QDir(m_base.path()).filePath(QStringLiteral("tarvelo_state_probe"));
+    QVERIFY(QFile::copy(QStringLiteral(STATE_PROBE), m_probe));
+    QVERIFY(setOwnerAndMode(m_probe, geteuid(), 0755));
+
+    m_runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+    if (geteuid() != 0) {
+        m_whyNotAsNobody = QStringLiteral("needs root to run the probe as the user nobody");
+    } else if (m_runuser.isEmpty()) {
+        m_whyNotAsNobody = QStringLiteral("runuser is not installed");
+    } else {
+        // Without a folder it prints its usage and ends with 2.
+        QProcess trial;
+        trial.start(m_runuser, {QStringLiteral("-u"), QStringLiteral("nobody"),
+                                QStringLiteral("--"), m_probe});
+        if (!trial.waitForFinished(30000) || trial.exitCode() != 2)
+            m_whyNotAsNobody = QStringLiteral("the probe cannot run as nobody here");
+    }
+}
+
+QString StateFaultsTest::newStateFolder() {
+    const QString name = QStringLiteral("state-%1").arg(++m_folders);
+    QDir(m_base.path()).mkdir(name);
+    const QString folder = QDir(m_base.path()).filePath(name);
+    for (const QString &file : StateFiles) {
+        QFile out(QDir(folder).filePath(file));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(oldStateFile(file));
+    }
+    return folder;
+}
+
+ProbeRun StateFaultsTest::runProbe(const QString &folder, const QStringList &options,
+                                   bool asNobody) {
+    QProcess probe;
+    QStringList arguments{folder};
+    arguments += options;
+    if (asNobody)
+        probe.start(m_runuser, QStringList{QStringLiteral("-u"), QStringLiteral("nobody"),
+                                           QStringLiteral("--"), m_probe} +
+                                   arguments);
+    else
+        probe.start(m_probe, arguments);
+    const bool finished = probe.waitForFinished(60000);
+    ProbeRun run = parseProbeOutput(probe.readAllStandardOutput());
+    run.finished = finished && probe.exitStatus() == QProcess::NormalExit;
+    run.exitCode = probe.exitCode();
+    run.errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    return run;
+}
+
+void StateFaultsTest::exitThatMayNotWriteKeepsTheOldFilesAndNamesThem_data() {
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QStringList>("lockedFiles");
+    QTest::newRow("folder and files read-only") << false << StateFiles;
+    QTest::newRow("files read-only in a writable folder") << true << StateFiles;
+    QTest::newRow("only the row file read-only") << true << QStringList{RowsFile};
+}
+
+void StateFaultsTest::exitThatMayNotWriteKeepsTheOldFilesAndNamesThem() {
+    QFETCH(bool, folderWritable);
+    QFETCH(QStringList, lockedFiles);
+    if (!m_whyNotAsNobody.isEmpty())
+        QSKIP(qPrintable(m_whyNotAsNobody));
+
+    // Locked files stay root's (0644); the others and a writable folder
+    // become nobody's.
+    const QString folder = newStateFolder();
+    for (const QString &file : StateFiles) {
+        const uid_t owner = lockedFiles.contains(file) ? 0 : NobodyId;
+        QVERIFY(setOwnerAndMode(QDir(folder).filePath(file), owner, 0644));
+    }
+    QVERIFY(setOwnerAndMode(folder, folderWritable ? NobodyId : 0, folderWritable ? 0755 : 0555));
+
+    const ProbeRun run =
+        runProbe(folder, {QStringLiteral("--address"), NewAddress, QStringLiteral("--exit")}, true);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY(run.ended);
+    QStringList failed;
+    for (const QString &file : StateFiles) {
+        if (lockedFiles.contains(file))
+            failed << file;
+    }
+    QCOMPARE(run.messages, QStringList{NotSavedPrefix + failed.join(QStringLiteral("、"))});
+
+    for (const QString &file : lockedFiles)
+        QCOMPARE(readBytes(QDir(folder).filePath(file)), oldStateFile(file));
+    // The files that could be written were.
+    if (!lockedFiles.contains(AddressFile))
+        QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
+    if (!lockedFiles.contains(FlagsFile))
+        QCOMPARE(readBytes(QDir(folder).filePath(FlagsFile)), savedFlagsFile());
+    // Nothing half-written is left behind.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), StateFiles);
+}
+
+void StateFaultsTest::fileThatMayNotBeReadLeavesItsPartAsFirstShown_data() {
+    QTest::addColumn<QString>("unreadable");
+    QTest::newRow("address file") << AddressFile;
+    QTest::newRow("row file") << RowsFile;
+    QTest::newRow("mark file") << FlagsFile;
+}
+
+void StateFaultsTest::fileThatMayNotBeReadLeavesItsPartAsFirstShown() {
+    QFETCH(QString, unreadable);
+    if (!m_whyNotAsNobody.isEmpty())
+        QSKIP(qPrintable(m_whyNotAsNobody));
+
+    const QString folder = newStateFolder();
+    QVERIFY(setOwnerAndMode(QDir(folder).filePath(unreadable), 0, 0000));
+
+    const ProbeRun run = runProbe(folder, {}, true);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.errors));
+    QCOMPARE(run.messages, QStringList());
+    QVERIFY(!run.ended);
+    QCOMPARE(run.rows.size(), RowCount);
+
+    QCOMPARE(run.address, unreadable == AddressFile ? QString() : OldAddress);
+    for (int row = 0; row < RowCount; ++row) {
+        QCOMPARE(run.rows[row], unreadable == RowsFile ? initialRowText(row) : oldRowText(row));
+        QCOMPARE(run.ticks[row], unreadable != FlagsFile && OldTickedRows.contains(row));
+    }
+}
+
+void StateFaultsTest::diskFullAtExitKeepsTheOldFilesAndNamesThem_data() {
+    // The new address file takes 11 bytes, the row and mark files far more.
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("failed");
+    QTest::newRow("room for the address only") << 64 << QStringList{RowsFile, FlagsFile};
+    QTest::newRow("no room at all") << 0 << StateFiles;
+}
+
+void StateFaultsTest::diskFullAtExitKeepsTheOldFilesAndNamesThem() {
+    QFETCH(int, limit);
+    QFETCH(QStringList, failed);
+    const QString folder = newStateFolder();
+
+    const ProbeRun run =
+        runProbe(folder,
+                 {QStringLiteral("--address"), NewAddress, QStringLiteral("--file-size-limit"),
+                  QString::number(limit), QStringLiteral("--exit")},
+                 false);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY(run.ended);
+    QCOMPARE(run.messages, QStringList{NotSavedPrefix + failed.join(QStringLiteral("、"))});
+    for (const QString &file : failed)
+        QCOMPARE(readBytes(QDir(folder).filePath(file)), oldStateFile(file));
+    if (!failed.contains(AddressFile))
+        QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), StateFiles);
+}
+
+QTEST_GUILESS_MAIN(StateFaultsTest)
+#include "tst_statefaults.moc"
