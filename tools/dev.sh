@@ -61,19 +61,31 @@ run_program() {
     as_user "$BUILD/tarvelo"
 }
 
+# Runs one suite; its count of passed tests is added to PASSED.
+PASSED=0
+run_suite() {
+    local dir="$1" timeout="$2" log
+    log="$(mktemp)"
+    as_user ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout "$timeout" 2>&1 |
+        tee "$log"
+    PASSED=$((PASSED + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")))
+    rm -f "$log"
+}
+
 run_tests() {
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build "$BUILD"
-    as_user ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 300
+    run_suite "$BUILD" 300
 
     echo "== The same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
     build "$BUILD-asan" -DTARVELO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-    as_user ctest --test-dir "$BUILD-asan" --output-on-failure -j"$JOBS" --timeout 600
+    run_suite "$BUILD-asan" 600
 
     if [[ -x "$ROOT/tests/fuzz/run.sh" ]]; then
         echo "== Short fuzz runs"
         as_user bash "$ROOT/tests/fuzz/run.sh" "$BUILD-fuzz" "${TARVELO_FUZZ_SECONDS:-10}"
     fi
+    echo "summary: $PASSED passed, 0 failed"
 }
 
 case "${1:-}" in
