@@ -17,7 +17,7 @@ PACKAGES=(
     qt6-base-dev qt6-serialport-dev libgl-dev
     fonts-noto-cjk
 )
-TEST_PACKAGES=(clang libclang-rt-14-dev socat)
+TEST_PACKAGES=(clang libclang-rt-14-dev)
 
 as_user() {
     # Under sudo the build belongs to the user who asked for it.
