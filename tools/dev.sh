@@ -43,15 +43,19 @@ install_missing() {
         "${missing[@]}"
 }
 
+# build DIR [cmake options] [-- targets]
 build() {
     local dir="$1"; shift
-    as_user cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    as_user cmake --build "$dir" -j"$JOBS"
+    local options=() targets=()
+    while [[ $# -gt 0 && "$1" != -- ]]; do options+=("$1"); shift; done
+    [[ "${1:-}" == -- ]] && shift && targets=(--target "$@")
+    as_user cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+    as_user cmake --build "$dir" -j"$JOBS" "${targets[@]}"
 }
 
 run_program() {
     install_missing "${PACKAGES[@]}"
-    build "$BUILD"
+    build "$BUILD" -- tarvelo tarvelo-sim
     # A first start talks to the simulated head: its address is prepared
     # only when the program has no address file of its own yet.
     [[ -e "$BUILD/123.ini" ]] || as_user sh -c "printf '127.0.0.1\r\n' > '$BUILD/123.ini'"
