@@ -7,6 +7,9 @@
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/operatormessages.h"
+#include "feedback/replydecoder.h"
+#include "protocol/commlog.h"
+#include "protocol/frame.h"
 #include "schedule/scheduleeditor.h"
 
 #include <QApplication>
@@ -61,6 +64,13 @@ int main(int argc, char *argv[]) {
     services.stateFolder = state.path();
     tarvelo::MainWindow window(services);
     window.TmrDateTimeTick();
+    // A little traffic, so the log panel shows what it is for.
+    tarvelo::CommLog &log = window.commLog();
+    log.LogSentFrame(tarvelo::QueryPanFrame(1));
+    log.appendEntry(tarvelo::CommLog::PanLabel, tarvelo::AngleText(12345));
+    log.LogSentFrame(tarvelo::QueryTiltFrame(1));
+    log.appendEntry(tarvelo::CommLog::TiltLabel, tarvelo::AngleText(4500));
+    log.LogSentFrame(tarvelo::LampOnFrame(1));
 
     bool ok = save(&window, output, QStringLiteral("main-window.png"));
     window.findChild<QPushButton *>(QStringLiteral("CmdAbout"))->click();
