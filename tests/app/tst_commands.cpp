@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace tarvelo;
 using namespace tarvelo::testing;
@@ -191,10 +192,12 @@ void CommandsTest::holdingSendsOneMoveAndReleasingOutsideStillStops() {
     typeFields(app, {});
     auto *up = app.child<QPushButton>(QStringLiteral("上"));
     QTest::mousePress(up, Qt::LeftButton);
-    QCOMPARE(peer.readFor(300).toHex(' '), hex("FF 01 00 08 00 3F 48").toHex(' '));
+    QCOMPARE(peer.read(7).toHex(' '), hex("FF 01 00 08 00 3F 48").toHex(' '));
+    QCOMPARE(peer.readFor(300), QByteArray()); // held: nothing more
     // Let go with the pointer well outside the button.
     QTest::mouseRelease(up, Qt::LeftButton, {}, QPoint(-40, 200));
-    QCOMPARE(peer.readFor(100).toHex(' '), hex("FF 01 00 00 00 00 01").toHex(' '));
+    QCOMPARE(peer.read(7).toHex(' '), hex("FF 01 00 00 00 00 01").toHex(' '));
+    QCOMPARE(peer.readFor(50), QByteArray());
 }
 
 void CommandsTest::keyboardOnADirectionButtonSendsNothing() {
@@ -345,7 +348,9 @@ void CommandsTest::clearDiscardsUnreadSerialInput() {
     QVERIFY(pty.writeMaster(hex("FF 01 00 07 00 01 09")));
     QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
     app.child<QPushButton>(QStringLiteral("CmdClearReceive"))->click();
-    QTest::qWait(100); // the gathering runs its course and finds nothing
+    // The gathering runs its course and finds nothing.
+    auto *gathering = app.window->findChild<QTimer *>(QStringLiteral("Rtimer"));
+    QTRY_VERIFY(!gathering->isActive());
     QCOMPARE(app.window->receiveTickCount(), 0);
     QCOMPARE(app.window->commLog().text(), QString());
 }

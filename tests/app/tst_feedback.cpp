@@ -4,6 +4,7 @@
 #include "appfixture.h"
 #include "linkhelpers.h"
 
+#include "link/networklink.h"
 #include "protocol/commlog.h"
 
 #include <QComboBox>
@@ -92,10 +93,11 @@ void FeedbackTest::networkDeliveriesAreDecodedOneByOne() {
     QTRY_COMPARE(app.window->commLog().text(), QStringLiteral("\r\n<--垂直角度：0.05 °\r\n"));
 
     app.window->commLog().clear();
+    QSignalSpy deliveries(&app.window->networkLink(), &NetworkLink::dataArrived);
     peer.write(hex("FF 01 00"));
-    QTest::qWait(50);
+    QVERIFY(deliveries.wait());
     peer.write(hex("59 23 28 A5"));
-    QTest::qWait(50);
+    QVERIFY(deliveries.wait());
     QCOMPARE(app.window->commLog().text(), QString()); // a reply cut in two is lost
 
     peer.write(hex("FF 01 00 07 00 01 09"));

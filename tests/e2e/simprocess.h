@@ -53,6 +53,15 @@ public:
         return count;
     }
 
+    // How many matching lines come, up to `wanted`, then a short look for
+    // any beyond it.
+    int countLinesUpTo(const QString &pattern, int wanted, int timeoutMs = 5000) {
+        int count = 0;
+        while (count < wanted && !waitForLine(pattern, timeoutMs).isEmpty())
+            ++count;
+        return count + countLines(pattern, 100);
+    }
+
     QStringList lines() const { return m_lines; }
 
 private:

@@ -170,11 +170,11 @@ void EndToEndTest::scheduledActionsReachTheHeadAtTheArmedSecond() {
     tickAt(app, QTime(9, 59, 59));
     tickAt(app, QTime(10, 0, 0));
     tickAt(app, QTime(10, 0, 0));
-    QCOMPARE(sim.countLines("schedule on", 300), 3);
+    QCOMPARE(sim.countLinesUpTo("schedule on", 3), 3);
     app.window->CommandApply3Tick();
     QVERIFY(!sim.waitForLine("call track 1").isEmpty());
     tickAt(app, QTime(10, 0, 5));
-    QCOMPARE(sim.countLines("schedule off", 300), 3);
+    QCOMPARE(sim.countLinesUpTo("schedule off", 3), 3);
     app.window->CommandApply5Tick();
     QVERIFY(!sim.waitForLine("stop").isEmpty());
 }
