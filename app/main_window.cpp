@@ -106,10 +106,10 @@ void MainWindow::connectEvents() {
     });
     clicked(QStringLiteral("搜索"), [this] { SearchSerialPorts(); });
     clicked(QStringLiteral("连接And断开连接"), [this] { pressConnect(); });
-    clicked(QStringLiteral("设置"), [this] { presetCommand(SetPresetFrame); });
-    clicked(QStringLiteral("调用"), [this] { presetCommand(CallPresetFrame); });
-    clicked(QStringLiteral("删除"), [this] { presetCommand(DeletePresetFrame); });
-    clicked(QStringLiteral("调用巡迹"), [this] { trackCommand(); });
+    clicked(QStringLiteral("设置"), [this] { sendWithNumber(m_preset, SetPresetFrame); });
+    clicked(QStringLiteral("调用"), [this] { sendWithNumber(m_preset, CallPresetFrame); });
+    clicked(QStringLiteral("删除"), [this] { sendWithNumber(m_preset, DeletePresetFrame); });
+    clicked(QStringLiteral("调用巡迹"), [this] { sendWithNumber(m_track, CallTrackFrame); });
     clicked(QStringLiteral("停止巡迹"), [this] { sendWithAddress(StopFrame); });
     clicked(QStringLiteral("开"), [this] { sendWithAddress(LampOnFrame); });
     clicked(QStringLiteral("关"), [this] { sendWithAddress(LampOffFrame); });
@@ -347,37 +347,27 @@ void MainWindow::sendWithAddress(const std::function<Frame(quint8)> &build) {
 }
 
 void MainWindow::directionHeld(quint8 directionBits) {
+    // Only the speeds the movement uses are read: the pan speed of an up
+    // move cannot stop it.
+    const auto speed = [this](bool used, QComboBox *field) {
+        return used ? fieldByte(field) : std::optional<quint8>(0);
+    };
     const auto address = DeviceAddress();
-    const auto pan = fieldByte(m_panSpeed);
-    const auto tilt = fieldByte(m_tiltSpeed);
-    // A speed field that the movement does not use cannot stop it.
-    const bool pans = directionBits & (DirLeft | DirRight);
-    const bool tilts = directionBits & (DirUp | DirDown);
-    if (!pans && !pan)
-        markField(m_panSpeed, false);
-    if (!tilts && !tilt)
-        markField(m_tiltSpeed, false);
-    if (!address || (pans && !pan) || (tilts && !tilt))
-        return;
-    SendFrame(MoveFrame(*address, directionBits, pan.value_or(0), tilt.value_or(0)));
+    const auto pan = speed(directionBits & (DirLeft | DirRight), m_panSpeed);
+    const auto tilt = speed(directionBits & (DirUp | DirDown), m_tiltSpeed);
+    if (address && pan && tilt)
+        SendFrame(MoveFrame(*address, directionBits, *pan, *tilt));
 }
 
 void MainWindow::directionLetGo() {
     sendWithAddress(StopFrame);
 }
 
-void MainWindow::presetCommand(Frame (*build)(quint8, quint8)) {
+void MainWindow::sendWithNumber(QComboBox *field, Frame (*build)(quint8, quint8)) {
     const auto address = DeviceAddress();
-    const auto preset = fieldByte(m_preset);
-    if (address && preset)
-        SendFrame(build(*address, *preset));
-}
-
-void MainWindow::trackCommand() {
-    const auto address = DeviceAddress();
-    const auto track = fieldByte(m_track);
-    if (address && track)
-        SendFrame(CallTrackFrame(*address, *track));
+    const auto number = fieldByte(field);
+    if (address && number)
+        SendFrame(build(*address, *number));
 }
 
 void MainWindow::toggleCruise() {
@@ -492,18 +482,20 @@ void MainWindow::SchedulerTick() {
 }
 
 void MainWindow::ScheduleOnAction() {
-    for (int i = 0; i < 3; ++i)
-        sendWithAddress(ScheduleOnFrame);
-    // A pending follow-up is not started again: it still comes once.
-    if (!m_modeFollowUpTimer->isActive())
-        m_modeFollowUpTimer->start();
+    sendScheduled(ScheduleOnFrame, m_modeFollowUpTimer);
 }
 
 void MainWindow::ScheduleOffAction() {
+    sendScheduled(ScheduleOffFrame, m_stopFollowUpTimer);
+}
+
+// The frame three times in a row, then the follow-up one second later.
+void MainWindow::sendScheduled(Frame (*build)(quint8), QTimer *followUp) {
     for (int i = 0; i < 3; ++i)
-        sendWithAddress(ScheduleOffFrame);
-    if (!m_stopFollowUpTimer->isActive())
-        m_stopFollowUpTimer->start();
+        sendWithAddress(build);
+    // A pending follow-up is not started again: it still comes once.
+    if (!followUp->isActive())
+        followUp->start();
 }
 
 void MainWindow::SendModeFollowUp(int mode) {

@@ -112,8 +112,7 @@ private:
     void sendWithAddress(const std::function<Frame(quint8)> &build);
     void directionHeld(quint8 directionBits);
     void directionLetGo();
-    void presetCommand(Frame (*build)(quint8, quint8));
-    void trackCommand();
+    void sendWithNumber(QComboBox *field, Frame (*build)(quint8, quint8));
     void toggleCruise();
     void cruiseModeSelected(int index);
     void deviceNumberSelected(int index);
@@ -130,6 +129,7 @@ private:
     void SchedulerTick();
     void ScheduleOnAction();
     void ScheduleOffAction();
+    void sendScheduled(Frame (*build)(quint8), QTimer *followUp);
     void SendModeFollowUp(int mode);
     void SendStopFollowUp();
     void loadStateFiles();

@@ -126,8 +126,8 @@ void MainWindow::buildWindow() {
     pal.setColor(QPalette::Window, QColor(224, 224, 224));
     setPalette(pal);
 
-    auto *title = label(this, QStringLiteral("LblTitle"), QStringLiteral("Tarvelo"), 392, 0);
-    title->setGeometry(392, 0, 261, 33);
+    auto *title = place<QLabel>(this, QStringLiteral("LblTitle"), {392, 0, 261, 33});
+    title->setText(QStringLiteral("Tarvelo"));
     title->setFont(Fonts::SongTi(24));
     title->setAlignment(Qt::AlignCenter);
     QPalette red = title->palette();

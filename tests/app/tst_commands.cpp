@@ -349,8 +349,7 @@ void CommandsTest::clearDiscardsUnreadSerialInput() {
     QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
     app.child<QPushButton>(QStringLiteral("CmdClearReceive"))->click();
     // The gathering runs its course and finds nothing.
-    auto *gathering = app.window->findChild<QTimer *>(QStringLiteral("Rtimer"));
-    QTRY_VERIFY(!gathering->isActive());
+    QTRY_VERIFY(!app.timer("Rtimer")->isActive());
     QCOMPARE(app.window->receiveTickCount(), 0);
     QCOMPARE(app.window->commLog().text(), QString());
 }

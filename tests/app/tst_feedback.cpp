@@ -28,10 +28,6 @@ QString sentEntry(const char *frame) {
     return QStringLiteral("\r\n-->发送：%1 \r\n").arg(QLatin1String(frame));
 }
 
-QTimer *timer(AppFixture &app, const char *name) {
-    return app.window->findChild<QTimer *>(QString::fromUtf8(name));
-}
-
 } // namespace
 
 class FeedbackTest : public QObject {
@@ -56,7 +52,7 @@ void FeedbackTest::serialReplyIsReadOnTheThirdTick() {
     QVERIFY(connectSerial(app, pty));
     QVERIFY(pty.writeMaster(hex("FF 01 00 59 23 28 A5")));
     QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
-    QVERIFY(timer(app, "Rtimer")->isActive());
+    QVERIFY(app.timer("Rtimer")->isActive());
 
     // Stepped by hand: no event loop runs between the ticks.
     app.window->RtimerTick();
@@ -65,7 +61,7 @@ void FeedbackTest::serialReplyIsReadOnTheThirdTick() {
     QCOMPARE(app.window->receiveTickCount(), 2);
     app.window->RtimerTick();
     QCOMPARE(app.window->commLog().text(), panEntry("90"));
-    QVERIFY(!timer(app, "Rtimer")->isActive());
+    QVERIFY(!app.timer("Rtimer")->isActive());
     QCOMPARE(app.window->receiveTickCount(), 0);
 }
 
@@ -177,7 +173,7 @@ void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames() {
     app.child<QLineEdit>(QStringLiteral("水平角度"))->setText(pan);
     app.child<QLineEdit>(QStringLiteral("垂直角度"))->setText(tilt);
     app.child<QPushButton>(QStringLiteral("确认发送角度"))->click();
-    QVERIFY(timer(app, "AngleToEnquipmentTimer")->isActive());
+    QVERIFY(app.timer("AngleToEnquipmentTimer")->isActive());
 
     app.window->AngleToEnquipmentTimerTick();
     QCOMPARE(peer.read(7).toHex(' '), panFrame.toHex(' '));
@@ -186,7 +182,7 @@ void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames() {
     QCOMPARE(peer.readFor(20), QByteArray());
     app.window->AngleToEnquipmentTimerTick();
     QCOMPARE(peer.read(7).toHex(' '), tiltFrame.toHex(' '));
-    QVERIFY(!timer(app, "AngleToEnquipmentTimer")->isActive());
+    QVERIFY(!app.timer("AngleToEnquipmentTimer")->isActive());
     QCOMPARE(app.window->setAngleTickCount(), 0);
 }
 
@@ -210,7 +206,7 @@ void FeedbackTest::repeatedClicksStillSendOnePairAndEmptyBoxesAreSkipped() {
     for (int tick = 1; tick <= 6; ++tick)
         app.window->AngleToEnquipmentTimerTick();
     QCOMPARE(peer.readFor(30), QByteArray());
-    QVERIFY(!timer(app, "AngleToEnquipmentTimer")->isActive());
+    QVERIFY(!app.timer("AngleToEnquipmentTimer")->isActive());
 }
 
 void FeedbackTest::queryCarriesTheAddressAsItStandsAtEachFrame() {
@@ -230,7 +226,7 @@ void FeedbackTest::queryCarriesTheAddressAsItStandsAtEachFrame() {
         app.window->AngleGetFromEnquipmentTimerTick();
     QCOMPARE(peer.read(7).toHex(' '), hex("FF 02 00 53 00 00 55").toHex(' '));
     QCOMPARE(peer.readFor(20), QByteArray());
-    QVERIFY(!timer(app, "AngleGetFromEnquipmentTimer")->isActive());
+    QVERIFY(!app.timer("AngleGetFromEnquipmentTimer")->isActive());
     QCOMPARE(app.window->queryTickCount(), 0);
     QCOMPARE(app.window->commLog().text(),
              sentEntry("FF 01 00 51 00 00 52") + sentEntry("FF 02 00 53 00 00 55"));
@@ -253,7 +249,7 @@ void FeedbackTest::floodOfRepliesKeepsTheLogSmallAndTheClockTicking() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    QSignalSpy clockTicks(timer(app, "TmrDateTime"), &QTimer::timeout);
+    QSignalSpy clockTicks(app.timer("TmrDateTime"), &QTimer::timeout);
     qsizetype longest = 0;
     QObject::connect(&app.window->commLog(), &CommLog::textChanged,
                      [&](const QString &text) { longest = qMax(longest, text.size()); });

@@ -28,10 +28,6 @@ const QString Host = QStringLiteral("127.0.2.31");
 const char *On3 = "FF 01 02 00 00 00 03 FF 01 02 00 00 00 03 FF 01 02 00 00 00 03";
 const char *Off3 = "FF 01 04 00 00 00 05 FF 01 04 00 00 00 05 FF 01 04 00 00 00 05";
 
-QTimer *timer(AppFixture &app, const char *name) {
-    return app.window->findChild<QTimer *>(QString::fromUtf8(name));
-}
-
 class Connected {
 public:
     Connected() {
@@ -78,13 +74,13 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     tickAt(c.app, QTime(18, 30, 0));
     QCOMPARE(c.frames(3), hex(On3).toHex(' '));
     QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[4], QStringLiteral("0"));
-    QVERIFY(timer(c.app, "CommandApply_3定时1000")->isActive());
+    QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     tickAt(c.app, QTime(18, 30, 0)); // the same second, nine more times a second
     QCOMPARE(c.nothing(), QByteArray());
 
     c.app.window->CommandApply3Tick();
     QCOMPARE(c.frames(1), hex("FF 01 00 4F 01 01 52").toHex(' '));
-    QVERIFY(!timer(c.app, "CommandApply_3定时1000")->isActive());
+    QVERIFY(!c.app.timer("CommandApply_3定时1000")->isActive());
     tickAt(c.app, QTime(18, 30, 1));
     QCOMPARE(c.nothing(), QByteArray());
 
@@ -158,7 +154,7 @@ void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent() {
     tickAt(c.app, QTime(7, 0, 0));
     QCOMPARE(c.nothing(), QByteArray());
     QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[6], QStringLiteral("0"));
-    QVERIFY(timer(c.app, "CommandApply_3定时1000")->isActive());
+    QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     address->setEditText(QStringLiteral("01"));
     tickAt(c.app, QTime(7, 0, 0));
     QCOMPARE(c.nothing(), QByteArray());

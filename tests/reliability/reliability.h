@@ -47,8 +47,4 @@ inline MemoryFigures processMemory() {
     return figures;
 }
 
-inline QTimer *windowTimer(AppFixture &app, const char *name) {
-    return app.window->findChild<QTimer *>(QString::fromUtf8(name));
-}
-
 } // namespace tarvelo::testing

@@ -210,7 +210,7 @@ void FloodTest::floodOfRepliesLeavesTheWindowWorking() {
         longest = qMax(longest, text.size());
         ++entries;
     });
-    QSignalSpy clockTicks(windowTimer(app, "TmrDateTime"), &QTimer::timeout);
+    QSignalSpy clockTicks(app.timer("TmrDateTime"), &QTimer::timeout);
     const MemoryFigures before = processMemory();
 
     ReplyFlood flood;

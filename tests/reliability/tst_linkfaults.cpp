@@ -172,7 +172,7 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
         // The receive timer has started on a reply whose read comes too late.
         QVERIFY(first->writeMaster(hex(PanReply)));
         QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
-        QVERIFY(windowTimer(app, "Rtimer")->isActive());
+        QVERIFY(app.timer("Rtimer")->isActive());
     }
 
     first->closeMaster();
@@ -185,10 +185,10 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
 
     // A port left open on a hung-up terminal would keep the event thread
     // busy with its notifications; the clock must still get its turns.
-    QSignalSpy clockTicks(windowTimer(app, "TmrDateTime"), &QTimer::timeout);
+    QSignalSpy clockTicks(app.timer("TmrDateTime"), &QTimer::timeout);
     QTest::qWait(300);
     QVERIFY(clockTicks.count() > 0);
-    QVERIFY(!windowTimer(app, "Rtimer")->isActive());
+    QVERIFY(!app.timer("Rtimer")->isActive());
     QCOMPARE(app.window->receiveTickCount(), 0);
 
     PtyPair second;
@@ -229,7 +229,7 @@ void LinkFaultsTest::commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers() 
     QTRY_COMPARE(caption(app), ConnectCaption);
     QCOMPARE(status(app), NetworkDownStatus);
     QVERIFY(transportControlsUsable(app));
-    QTRY_VERIFY(!windowTimer(app, "AngleGetFromEnquipmentTimer")->isActive());
+    QTRY_VERIFY(!app.timer("AngleGetFromEnquipmentTimer")->isActive());
     QCOMPARE(app.window->queryTickCount(), 0);
     first.reset();
 
@@ -258,7 +258,7 @@ void LinkFaultsTest::commandsIntoAVanishedPtyLeaveAWindowThatRecovers() {
     QCOMPARE(status(app), closedStatus);
     QVERIFY(!app.window->serialLink().isOpen());
     QVERIFY(transportControlsUsable(app));
-    QTRY_VERIFY(!windowTimer(app, "AngleGetFromEnquipmentTimer")->isActive());
+    QTRY_VERIFY(!app.timer("AngleGetFromEnquipmentTimer")->isActive());
 
     PtyPair second;
     QVERIFY(connectSerial(app, second));

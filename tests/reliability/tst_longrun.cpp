@@ -219,8 +219,8 @@ void LongRunTest::bringUp() {
         ++m_framesSent; // the device never answers, so every entry is a frame sent
         m_longestLog = qMax(m_longestLog, text.size());
     });
-    m_modeFollowUp = windowTimer(app, "CommandApply_3定时1000");
-    m_stopFollowUp = windowTimer(app, "CommandApply_5定时1000");
+    m_modeFollowUp = app.timer("CommandApply_3定时1000");
+    m_stopFollowUp = app.timer("CommandApply_5定时1000");
 }
 
 bool LongRunTest::reconnect() {

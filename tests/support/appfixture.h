@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -56,6 +57,9 @@ public:
             qWarning("no control named %s", qPrintable(name));
         return found;
     }
+
+    // The window's timers by name ("Rtimer", "CommandApply_3定时1000", ...).
+    QTimer *timer(const char *name) const { return child<QTimer>(QString::fromUtf8(name)); }
 
     QString statePath(const QString &name) const { return QDir(folder.path()).filePath(name); }
 
