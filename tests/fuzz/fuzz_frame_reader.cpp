@@ -29,11 +29,18 @@ void CheckRejection(const Rejection &rejection, quint8 address) {
         FUZZ_CHECK(rejection.expected == FrameChecksum(frame) && frame[6] != rejection.expected);
         break;
     }
+    case RejectReason::UnknownCommand: {
+        FUZZ_CHECK(bytes.size() == 7 && quint8(bytes[0]) == SyncByte);
+        Frame frame;
+        std::copy(bytes.begin(), bytes.end(), frame.begin());
+        FUZZ_CHECK(frame[6] == FrameChecksum(frame) && !IsCommand(frame[2], frame[3]));
+        break;
+    }
     case RejectReason::WrongAddress: {
         FUZZ_CHECK(bytes.size() == 7 && quint8(bytes[0]) == SyncByte);
         Frame frame;
         std::copy(bytes.begin(), bytes.end(), frame.begin());
-        FUZZ_CHECK(frame[6] == FrameChecksum(frame));
+        FUZZ_CHECK(frame[6] == FrameChecksum(frame) && IsCommand(frame[2], frame[3]));
         FUZZ_CHECK(frame[1] != address && rejection.expected == address);
         break;
     }
@@ -48,6 +55,7 @@ void CheckItems(const QList<ReadItem> &items, quint8 address) {
         if (const Frame *frame = std::get_if<Frame>(&item)) {
             FUZZ_CHECK((*frame)[0] == SyncByte && (*frame)[1] == address);
             FUZZ_CHECK((*frame)[6] == FrameChecksum(*frame));
+            FUZZ_CHECK(IsCommand((*frame)[2], (*frame)[3]));
         } else {
             const Rejection &rejection = std::get<Rejection>(item);
             FUZZ_CHECK(rejection.reason != RejectReason::Incomplete);

@@ -52,7 +52,8 @@ private slots:
     void framesArriveWholeWhateverTheirPieces();
     void junkBeforeAFrameIsRejectedAndTheFrameSurvives_data();
     void junkBeforeAFrameIsRejectedAndTheFrameSurvives();
-    void badChecksumIsShownOnceAndSparesTheNextFrame();
+    void falseStartIsShownOnceAndSparesTheNextFrame_data();
+    void falseStartIsShownOnceAndSparesTheNextFrame();
     void frameForAnotherAddressIsRejectedWhole();
     void addressFFIsReadLikeAnyOther();
     void garbageFloodLeavesNoBacklog();
@@ -105,6 +106,11 @@ void FrameReaderTest::junkBeforeAFrameIsRejectedAndTheFrameSurvives_data() {
     QTest::newRow("front of a frame cut off") << Hex("FF0000");
     QTest::newRow("tail of a frame") << Hex("4B2328 96");
     QTest::newRow("six bytes of a frame with a bad end") << Hex("FF00004B2328");
+    // Cut-off frames whose bytes and the frame's own 0xFF add up by chance.
+    QTest::newRow("two starts cut off, adding up") << Hex("FF0000FF0000");
+    QTest::newRow("unknown first command byte, adding up") << Hex("FF00FF000000");
+    QTest::newRow("zoom command, adding up") << Hex("FF00002000DF");
+    QTest::newRow("five bytes adding up with the frame's first two") << Hex("FF00000100");
 }
 
 void FrameReaderTest::junkBeforeAFrameIsRejectedAndTheFrameSurvives() {
@@ -119,16 +125,28 @@ void FrameReaderTest::junkBeforeAFrameIsRejectedAndTheFrameSurvives() {
     }
 }
 
-void FrameReaderTest::badChecksumIsShownOnceAndSparesTheNextFrame() {
+void FrameReaderTest::falseStartIsShownOnceAndSparesTheNextFrame_data() {
+    QTest::addColumn<QByteArray>("falseStart");
+    QTest::addColumn<RejectReason>("reason");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bad checksum") << Hex("FF00004B232897") << RejectReason::BadChecksum
+                                  << QStringLiteral("bad checksum (expected 96)");
+    QTest::newRow("adds up but names no command")
+        << Hex("FF0000FF0000FF") << RejectReason::UnknownCommand
+        << QStringLiteral("unknown command");
+}
+
+void FrameReaderTest::falseStartIsShownOnceAndSparesTheNextFrame() {
+    QFETCH(QByteArray, falseStart);
+    QFETCH(RejectReason, reason);
+    QFETCH(QString, text);
     FrameReader reader;
-    const QByteArray corrupt = Hex("FF00004B232897");
-    const QList<ReadItem> items = reader.feed(corrupt + FrameBytes(LampOn));
+    const QList<ReadItem> items = reader.feed(falseStart + FrameBytes(LampOn));
     const QList<Rejection> rejections = RejectionsOf(items);
     QCOMPARE(rejections.size(), 1);
-    QCOMPARE(rejections[0].reason, RejectReason::BadChecksum);
-    QCOMPARE(rejections[0].bytes, corrupt);
-    QCOMPARE(rejections[0].expected, quint8(0x96));
-    QCOMPARE(ReasonText(rejections[0]), QStringLiteral("bad checksum (expected 96)"));
+    QCOMPARE(rejections[0].reason, reason);
+    QCOMPARE(rejections[0].bytes, falseStart);
+    QCOMPARE(ReasonText(rejections[0]), text);
     QCOMPARE(FramesOf(items), QList<Frame>{LampOn});
 }
 

@@ -39,6 +39,8 @@ QString ReasonText(const Rejection &rejection) {
         return QStringLiteral("no sync byte");
     case RejectReason::BadChecksum:
         return QStringLiteral("bad checksum (expected %1)").arg(HexByte(rejection.expected));
+    case RejectReason::UnknownCommand:
+        return QStringLiteral("unknown command");
     case RejectReason::WrongAddress:
         return QStringLiteral("address %1 is not ours (%2)")
             .arg(HexByte(quint8(rejection.bytes.size() > 1 ? rejection.bytes.at(1) : 0)),
@@ -49,6 +51,37 @@ QString ReasonText(const Rejection &rejection) {
     return {};
 }
 
+bool IsCommand(quint8 cmd1, quint8 cmd2) {
+    constexpr quint8 DirectionBits = 0x02 | 0x04 | 0x08 | 0x10;
+    switch (cmd1) {
+    case 0x02: // schedule on
+    case 0x04: // schedule off
+        return cmd2 == 0x00;
+    case 0x00:
+        break;
+    default:
+        return false;
+    }
+    // Stop and the movements carry nothing but direction bits.
+    if ((cmd2 & ~DirectionBits) == 0)
+        return true;
+    switch (cmd2) {
+    case 0x03: // set, delete and call a preset
+    case 0x05:
+    case 0x07:
+    case 0x09: // auxiliary on and off: the lamp
+    case 0x0B:
+    case 0x4B: // set pan and tilt
+    case 0x4D:
+    case 0x4F: // call a track
+    case 0x51: // query pan and tilt
+    case 0x53:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 Frame FrameAt(const QByteArray &buffer, qsizetype pos) {
@@ -56,6 +89,17 @@ Frame FrameAt(const QByteArray &buffer, qsizetype pos) {
     for (qsizetype i = 0; i < qsizetype(frame.size()); ++i)
         frame[i] = quint8(buffer[pos + i]);
     return frame;
+}
+
+// Seven bytes from a 0xFF that cannot be a frame: they do not add up, or
+// they add up by chance but name no command.
+std::optional<Rejection> FalseStart(const Frame &frame) {
+    const quint8 due = FrameChecksum(frame);
+    if (frame[6] != due)
+        return Rejection{FrameBytes(frame), RejectReason::BadChecksum, due};
+    if (!IsCommand(frame[2], frame[3]))
+        return Rejection{FrameBytes(frame), RejectReason::UnknownCommand};
+    return std::nullopt;
 }
 
 } // namespace
@@ -84,13 +128,11 @@ QList<ReadItem> FrameReader::feed(QByteArrayView bytes) {
             break;
         reportSkipped();
         const Frame frame = FrameAt(m_buffer, pos);
-        const quint8 due = FrameChecksum(frame);
-        if (frame[6] != due) {
+        if (auto falseStart = FalseStart(frame)) {
             // The 0xFF may be a stray byte in front of a real frame: drop only
             // it and look for the next sync byte inside these seven.
             if (pos >= m_shown) {
-                items.append(
-                    Rejection{m_buffer.mid(pos, frameSize), RejectReason::BadChecksum, due});
+                items.append(std::move(*falseStart));
                 m_shown = pos + frameSize;
             }
             ++pos;
