@@ -36,11 +36,12 @@ quint16 FreePort() {
     return probe.serverPort();
 }
 
-// Reads exactly count bytes from a socket or serial port, or fewer if the
-// device goes quiet for too long.
-QByteArray ReadBytes(QIODevice &device, qsizetype count) {
+// Reads exactly count bytes from a socket or serial port, or fewer if they
+// do not come in time.
+QByteArray ReadBytes(QIODevice &device, qsizetype count, int timeoutMs = PatienceMs) {
+    const QDeadlineTimer deadline(timeoutMs);
     QByteArray bytes = device.read(count);
-    while (bytes.size() < count && device.waitForReadyRead(PatienceMs))
+    while (bytes.size() < count && device.waitForReadyRead(int(deadline.remainingTime())))
         bytes += device.read(count - bytes.size());
     return bytes;
 }
@@ -62,20 +63,30 @@ public:
 
     // The next line on stdout that starts with prefix, without the prefix.
     QString lineStartingWith(const QString &prefix) {
+        const QString line = nextLine([&](const QString &text) { return text.startsWith(prefix); });
+        return line.mid(prefix.size());
+    }
+
+    // The next line on stdout that contains part, or nothing if none comes.
+    QString lineContaining(const QString &part) {
+        return nextLine([&](const QString &text) { return text.contains(part); });
+    }
+
+    QProcess &process() { return m_process; }
+
+private:
+    template<typename Match> QString nextLine(Match match) {
         for (;;) {
             while (m_process.canReadLine()) {
                 const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                if (line.startsWith(prefix))
-                    return line.mid(prefix.size());
+                if (match(line))
+                    return line;
             }
             if (!m_process.waitForReadyRead(PatienceMs))
                 return {};
         }
     }
 
-    QProcess &process() { return m_process; }
-
-private:
     QProcess m_process;
 };
 
@@ -89,19 +100,27 @@ private slots:
     void rejectedFramesAreNeverAnswered();
     void clientsMayComeAndGoButOnlyOneIsServed();
     void pseudoTerminalServesThroughReopening();
+    void frameLeftUnfinishedEndsWithItsSession_data();
+    void frameLeftUnfinishedEndsWithItsSession();
     void listeningBeyondLoopbackNeedsAllowRemote_data();
     void listeningBeyondLoopbackNeedsAllowRemote();
     void snapshotRendersTheWindowOffscreen();
 
 private:
-    // Starts the simulator on a free loopback port and connects to it.
+    // Starts the simulator on a free loopback port.
+    bool startSim(SimProcess &sim, const QStringList &extra);
+    // Starts it and connects to it.
     bool startOnTcp(SimProcess &sim, QTcpSocket &socket, const QStringList &extra = {});
     bool connectTo(QTcpSocket &socket);
+    // One connection, or one opening of the pseudo-terminal at path, that
+    // sends bytes and goes away.
+    bool sendAndLeave(const QString &path, const QByteArray &bytes);
+    QByteArray askOnce(const QString &path, const QByteArray &query);
 
     quint16 m_port = 0;
 };
 
-bool SimProcessTest::startOnTcp(SimProcess &sim, QTcpSocket &socket, const QStringList &extra) {
+bool SimProcessTest::startSim(SimProcess &sim, const QStringList &extra) {
     m_port = FreePort();
     const QStringList arguments = QStringList{QStringLiteral("--listen"), Loopback.toString(),
                                               QStringLiteral("--port"), QString::number(m_port)} +
@@ -113,7 +132,11 @@ bool SimProcessTest::startOnTcp(SimProcess &sim, QTcpSocket &socket, const QStri
         qWarning() << "endpoint line" << endpoint;
         return false;
     }
-    return connectTo(socket);
+    return true;
+}
+
+bool SimProcessTest::startOnTcp(SimProcess &sim, QTcpSocket &socket, const QStringList &extra) {
+    return startSim(sim, extra) && connectTo(socket);
 }
 
 bool SimProcessTest::connectTo(QTcpSocket &socket) {
@@ -213,6 +236,72 @@ void SimProcessTest::pseudoTerminalServesThroughReopening() {
         QCOMPARE(ReadBytes(port, 7), reply);
         port.close();
     }
+}
+
+bool SimProcessTest::sendAndLeave(const QString &path, const QByteArray &bytes) {
+    if (path.isEmpty()) {
+        QTcpSocket socket;
+        if (!connectTo(socket))
+            return false;
+        socket.write(bytes);
+        socket.disconnectFromHost();
+        return socket.state() == QAbstractSocket::UnconnectedState ||
+               socket.waitForDisconnected(PatienceMs);
+    }
+    QSerialPort port(path);
+    if (!port.open(QIODevice::ReadWrite))
+        return false;
+    port.write(bytes);
+    const bool written = port.waitForBytesWritten(PatienceMs);
+    port.close();
+    return written;
+}
+
+QByteArray SimProcessTest::askOnce(const QString &path, const QByteArray &query) {
+    constexpr int AnswerMs = 1000;
+    if (path.isEmpty()) {
+        QTcpSocket socket;
+        if (!connectTo(socket))
+            return {};
+        socket.write(query);
+        return ReadBytes(socket, 7, AnswerMs);
+    }
+    QSerialPort port(path);
+    if (!port.open(QIODevice::ReadWrite))
+        return {};
+    port.write(query);
+    return ReadBytes(port, 7, AnswerMs);
+}
+
+void SimProcessTest::frameLeftUnfinishedEndsWithItsSession_data() {
+    QTest::addColumn<bool>("pty");
+    QTest::addColumn<QByteArray>("unfinished");
+    QTest::addColumn<int>("sessions");
+    // Twice FF 00 00 and the next 0xFF add up; so does this set pan 231.30°
+    // without its checksum, and it would turn the head.
+    for (bool pty : {true, false}) {
+        const char *way = pty ? "pseudo-terminal" : "tcp";
+        QTest::addRow("%s, a start left twice", way) << pty << Hex("FF0000") << 2;
+        QTest::addRow("%s, a set pan without its checksum", way) << pty << Hex("FF00004B5A5A") << 1;
+    }
+}
+
+void SimProcessTest::frameLeftUnfinishedEndsWithItsSession() {
+    QFETCH(bool, pty);
+    QFETCH(QByteArray, unfinished);
+    QFETCH(int, sessions);
+    SimProcess sim;
+    QVERIFY(startSim(sim, {QStringLiteral("--pty"), QStringLiteral("--instant")}));
+    const QString path = pty ? sim.lineStartingWith(QStringLiteral("PTY ")) : QString();
+    QVERIFY(!pty || path.startsWith(QLatin1Char('/')));
+    const QString dropped = QStringLiteral("rejected  %1  incomplete frame")
+                                .arg(QString::fromLatin1(unfinished.toHex(' ').toUpper()));
+    for (int session = 0; session < sessions; ++session) {
+        QVERIFY(sendAndLeave(path, unfinished));
+        QVERIFY2(!sim.lineContaining(dropped).isEmpty(), qPrintable(dropped));
+    }
+    // Pan 0: the head has not moved.
+    QCOMPARE(askOnce(path, Frame(0x00, 0x00, 0x51, 0x00, 0x00)), Hex("FF000059000059"));
 }
 
 void SimProcessTest::listeningBeyondLoopbackNeedsAllowRemote_data() {

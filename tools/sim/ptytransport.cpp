@@ -1,5 +1,7 @@
 #include "tools/sim/ptytransport.h"
 
+#include <QTimer>
+
 // Everything that touches the terminal API is in this file.
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -8,6 +10,9 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
 #endif
 
 namespace tarvelo::sim {
@@ -40,11 +45,12 @@ void MakeRaw(int fd) {
 } // namespace
 
 PtyTransport::~PtyTransport() {
+    m_watchNotifier.reset();
     m_notifier.reset();
-    if (m_master >= 0)
-        ::close(m_master);
-    if (m_slave >= 0)
-        ::close(m_slave);
+    for (int fd : {m_watch, m_master, m_slave}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 bool PtyTransport::open(QString *error) {
@@ -61,8 +67,60 @@ bool PtyTransport::open(QString *error) {
     m_slavePath = QString::fromLocal8Bit(path);
     m_notifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &PtyTransport::readMaster);
+    watchSessions();
     return true;
 }
+
+#ifdef Q_OS_LINUX
+
+void PtyTransport::watchSessions() {
+    m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const QByteArray path = m_slavePath.toLocal8Bit();
+    if (m_watch >= 0 && inotify_add_watch(m_watch, path.constData(), IN_OPEN | IN_CLOSE) >= 0) {
+        m_watchNotifier = std::make_unique<QSocketNotifier>(m_watch, QSocketNotifier::Read);
+        connect(m_watchNotifier.get(), &QSocketNotifier::activated, this,
+                &PtyTransport::readSessionEvents);
+        return;
+    }
+    const QString reason = ErrnoText(m_watch < 0 ? "inotify_init1" : "inotify_add_watch");
+    if (m_watch >= 0)
+        ::close(m_watch);
+    m_watch = -1;
+    // Told once the simulator listens, after open() has returned.
+    QTimer::singleShot(0, this, [this, reason] {
+        emit note(QStringLiteral("openings of the serial line are not seen (%1)").arg(reason));
+    });
+}
+
+void PtyTransport::readSessionEvents() {
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t got = ::read(m_watch, events, sizeof events);
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_OPEN)
+                emit note(QStringLiteral("serial line opened"));
+            if (event->mask & (IN_CLOSE | IN_Q_OVERFLOW)) {
+                // What the program wrote before it closed is waiting on the
+                // master: it belongs to the session that ends here.
+                readMaster();
+                emit note(QStringLiteral("serial line closed"));
+                emit peerChanged();
+            }
+        }
+    }
+}
+
+#else
+
+void PtyTransport::watchSessions() {}
+
+void PtyTransport::readSessionEvents() {}
+
+#endif
 
 void PtyTransport::readMaster() {
     QByteArray bytes;
@@ -91,6 +149,10 @@ void PtyTransport::send(const QByteArray &bytes) {
 #else
 
 PtyTransport::~PtyTransport() = default;
+
+void PtyTransport::watchSessions() {}
+
+void PtyTransport::readSessionEvents() {}
 
 bool PtyTransport::open(QString *error) {
     if (error)
