@@ -141,7 +141,7 @@ void FrameReaderTest::falseStartIsShownOnceAndSparesTheNextFrame() {
     QFETCH(RejectReason, reason);
     QFETCH(QString, text);
     FrameReader reader;
-    const QList<ReadItem> items = reader.feed(falseStart + FrameBytes(LampOn));
+    const QList<ReadItem> items = reader.feed(QByteArray(falseStart + FrameBytes(LampOn)));
     const QList<Rejection> rejections = RejectionsOf(items);
     QCOMPARE(rejections.size(), 1);
     QCOMPARE(rejections[0].reason, reason);
@@ -154,7 +154,7 @@ void FrameReaderTest::frameForAnotherAddressIsRejectedWhole() {
     FrameReader reader(0x05);
     const Frame forOne = MakeFrame(0x01, 0x00, 0x51, 0x00, 0x00);
     const Frame forFive = MakeFrame(0x05, 0x00, 0x51, 0x00, 0x00);
-    const QList<ReadItem> items = reader.feed(FrameBytes(forOne) + FrameBytes(forFive));
+    const QList<ReadItem> items = reader.feed(QByteArray(FrameBytes(forOne) + FrameBytes(forFive)));
     const QList<Rejection> rejections = RejectionsOf(items);
     QCOMPARE(rejections.size(), 1);
     QCOMPARE(rejections[0].reason, RejectReason::WrongAddress);

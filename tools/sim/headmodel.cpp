@@ -279,7 +279,8 @@ HeadModel::Outcome HeadModel::startCruise() {
         return Understood(QStringLiteral("cruise: fewer than two presets, sweeping pan"));
     }
     startTour(stops, CruiseDwell);
-    return Understood(QStringLiteral("cruise over presets %1").arg(numbers.join(", ")));
+    return Understood(
+        QStringLiteral("cruise over presets %1").arg(numbers.join(QStringLiteral(", "))));
 }
 
 HeadModel::Outcome HeadModel::callTrack(quint8 number) {
