@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -27,6 +28,23 @@ QByteArray Frame(quint8 address, quint8 cmd1, quint8 cmd2, quint8 data1, quint8 
 
 QByteArray Hex(const char *text) {
     return QByteArray::fromHex(text);
+}
+
+const QByteArray QueryPan = Frame(0x00, 0x00, 0x51, 0x00, 0x00);
+const QByteArray PanZero = Hex("FF000059000059");
+
+// Lines the simulator printed about queries of the pan, counting those its
+// log had to drop.
+qint64 CountPanQueries(const QStringList &lines) {
+    static const QRegularExpression dropped(QStringLiteral(" log  (\\d+) lines dropped"));
+    qint64 count = 0;
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String("query pan")))
+            ++count;
+        else if (const auto match = dropped.match(line); match.hasMatch())
+            count += match.captured(1).toLongLong();
+    }
+    return count;
 }
 
 quint16 FreePort() {
@@ -72,6 +90,14 @@ public:
         return nextLine([&](const QString &text) { return text.contains(part); });
     }
 
+    // The whole lines printed since the last look, without waiting.
+    QStringList newLines() {
+        QStringList lines;
+        while (m_process.canReadLine())
+            lines << QString::fromUtf8(m_process.readLine()).trimmed();
+        return lines;
+    }
+
     QProcess &process() { return m_process; }
 
 private:
@@ -102,6 +128,8 @@ private slots:
     void pseudoTerminalServesThroughReopening();
     void frameLeftUnfinishedEndsWithItsSession_data();
     void frameLeftUnfinishedEndsWithItsSession();
+    void clientThatTakesNoRepliesIsNotReadUntilItDoes();
+    void waitingClientPilesNothingUpInTheSimulator();
     void listeningBeyondLoopbackNeedsAllowRemote_data();
     void listeningBeyondLoopbackNeedsAllowRemote();
     void snapshotRendersTheWindowOffscreen();
@@ -301,7 +329,64 @@ void SimProcessTest::frameLeftUnfinishedEndsWithItsSession() {
         QVERIFY2(!sim.lineContaining(dropped).isEmpty(), qPrintable(dropped));
     }
     // Pan 0: the head has not moved.
-    QCOMPARE(askOnce(path, Frame(0x00, 0x00, 0x51, 0x00, 0x00)), Hex("FF000059000059"));
+    QCOMPARE(askOnce(path, QueryPan), PanZero);
+}
+
+void SimProcessTest::clientThatTakesNoRepliesIsNotReadUntilItDoes() {
+    SimProcess sim;
+    QTcpSocket client;
+    QVERIFY(startOnTcp(sim, client, {QStringLiteral("--instant")}));
+    client.setReadBufferSize(7); // one reply is taken from the system, no more
+    // A small send buffer of its own, so the queries it cannot send stay in
+    // sight instead of in the system.
+    client.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 8192);
+    const QByteArray batch = QueryPan.repeated(10000);
+    // Queries are fed until the simulator takes no more: the count of the
+    // ones it handled stands still while the client has bytes to send.
+    qint64 handled = 0;
+    qint64 before = -1;
+    for (int round = 0; round < 80 && (handled != before || client.bytesToWrite() == 0); ++round) {
+        before = handled;
+        if (client.bytesToWrite() < batch.size())
+            client.write(batch);
+        QTest::qWait(250);
+        handled += CountPanQueries(sim.newLines());
+    }
+    QCOMPARE(handled, before);
+    QVERIFY(client.bytesToWrite() > 0);
+
+    // Once it reads, the waiting queries are answered, every one.
+    client.write(batch);
+    client.setReadBufferSize(0);
+    const qint64 answered = handled + 10000;
+    QCOMPARE(ReadBytes(client, 7 * answered), PanZero.repeated(answered));
+    // A client that leaves with its replies untaken makes room for the next.
+    client.abort();
+    QCOMPARE(askOnce({}, QueryPan), PanZero);
+}
+
+void SimProcessTest::waitingClientPilesNothingUpInTheSimulator() {
+    SimProcess sim;
+    QTcpSocket served;
+    QVERIFY(startOnTcp(sim, served, {QStringLiteral("--instant")}));
+    QTcpSocket waiting;
+    QVERIFY(connectTo(waiting));
+    // It sends as fast as the system takes its bytes, until it is refused.
+    qint64 taken = 0;
+    connect(&waiting, &QTcpSocket::bytesWritten, this, [&taken](qint64 bytes) { taken += bytes; });
+    const QByteArray chunk = QueryPan.repeated(150000);
+    const QDeadlineTimer deadline(PatienceMs);
+    while (waiting.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        if (waiting.bytesToWrite() < chunk.size())
+            waiting.write(chunk);
+        waiting.waitForBytesWritten(10);
+    }
+    QCOMPARE(waiting.state(), QAbstractSocket::UnconnectedState);
+    // What it got away with fits in the system's socket buffers, a few
+    // megabytes; nothing of it is answered.
+    QVERIFY2(taken < 64 << 20, qPrintable(QString::number(taken)));
+    served.write(QueryPan);
+    QCOMPARE(ReadBytes(served, 7, 1000), PanZero);
 }
 
 void SimProcessTest::listeningBeyondLoopbackNeedsAllowRemote_data() {

@@ -32,6 +32,8 @@ void TcpTransport::send(const QByteArray &bytes) {
 
 void TcpTransport::acceptPending() {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        // Bounds what a client may pile up here, a waiting one included.
+        socket->setReadBufferSize(ReadBufferBytes);
         if (!m_client) {
             serve(socket);
             continue;
@@ -47,14 +49,27 @@ void TcpTransport::acceptPending() {
 void TcpTransport::serve(QTcpSocket *socket) {
     m_client = socket;
     m_clientText = PeerText(socket);
-    connect(socket, &QTcpSocket::readyRead, this,
-            [this, socket] { emit bytesArrived(socket->readAll()); });
+    // The system's share of unsent replies stays small too, as a device's
+    // would, so a client that does not read is noticed once its own receive
+    // buffer is full rather than megabytes later.
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(UnsentBytes));
+    connect(socket, &QTcpSocket::readyRead, this, &TcpTransport::readClient);
+    connect(socket, &QTcpSocket::bytesWritten, this, &TcpTransport::readClient);
     connect(socket, &QTcpSocket::disconnected, this, &TcpTransport::clientLeft);
     emit peerChanged();
     emit note(QStringLiteral("client %1 connected").arg(m_clientText));
     // A client that waited may have sent frames already.
-    if (socket->bytesAvailable() > 0)
-        emit bytesArrived(socket->readAll());
+    readClient();
+}
+
+void TcpTransport::readClient() {
+    // While replies back up, the client's queries are left unread, in its
+    // socket and at most ReadBufferBytes of them here; bytesWritten brings
+    // us back once it takes some.
+    if (!m_client || m_client->bytesToWrite() >= UnsentBytes)
+        return;
+    if (m_client->bytesAvailable() > 0)
+        emit bytesArrived(m_client->readAll());
 }
 
 void TcpTransport::refuse(QTcpSocket *socket) {

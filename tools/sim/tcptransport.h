@@ -15,11 +15,19 @@ namespace tarvelo::sim {
 // leaving (a program that reconnects often comes back before its old
 // connection's end has been read); if the first one stays, the newcomer is
 // told goodbye and the first keeps its connection.
+//
+// A client holds at most ReadBufferBytes of what it sent and
+// UnsentBytes (plus one read's replies) of replies here; beyond that its
+// bytes wait in the system's socket buffers. A client that does not take its
+// replies is not read until it does, as a device that is not listened to
+// stops listening.
 class TcpTransport : public SimLink {
     Q_OBJECT
 
 public:
     static constexpr int WaitingMs = 500;
+    static constexpr qint64 ReadBufferBytes = 4096;
+    static constexpr qint64 UnsentBytes = 4096;
 
     explicit TcpTransport(QObject *parent = nullptr);
 
@@ -33,6 +41,7 @@ public:
 private:
     void acceptPending();
     void serve(QTcpSocket *socket);
+    void readClient();
     void refuse(QTcpSocket *socket);
     void clientLeft();
 
