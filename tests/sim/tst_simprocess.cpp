@@ -5,12 +5,18 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +51,21 @@ qint64 CountPanQueries(const QStringList &lines) {
             count += match.captured(1).toLongLong();
     }
     return count;
+}
+
+// Reads a pipe until what came holds part, or the time is up.
+QByteArray ReadPipeUntil(int fd, const QByteArray &part, QByteArray sofar = {}) {
+    const QDeadlineTimer deadline(PatienceMs);
+    while (!sofar.contains(part) && !deadline.hasExpired()) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, int(deadline.remainingTime())) <= 0)
+            continue;
+        char chunk[65536];
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0)
+            sofar.append(chunk, got);
+    }
+    return sofar;
 }
 
 quint16 FreePort() {
@@ -130,6 +151,7 @@ private slots:
     void frameLeftUnfinishedEndsWithItsSession();
     void clientThatTakesNoRepliesIsNotReadUntilItDoes();
     void waitingClientPilesNothingUpInTheSimulator();
+    void outputNobodyReadsNeverStopsTheDevice();
     void listeningBeyondLoopbackNeedsAllowRemote_data();
     void listeningBeyondLoopbackNeedsAllowRemote();
     void snapshotRendersTheWindowOffscreen();
@@ -387,6 +409,39 @@ void SimProcessTest::waitingClientPilesNothingUpInTheSimulator() {
     QVERIFY2(taken < 64 << 20, qPrintable(QString::number(taken)));
     served.write(QueryPan);
     QCOMPARE(ReadBytes(served, 7, 1000), PanZero);
+}
+
+void SimProcessTest::outputNobodyReadsNeverStopsTheDevice() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("stdout"));
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    // Held open, and read only for the first line and at the end.
+    const int output = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(output >= 0);
+    const auto closeOutput = qScopeGuard([output] { ::close(output); });
+
+    SimProcess sim;
+    sim.process().setStandardOutputFile(fifo);
+    m_port = FreePort();
+    QVERIFY(sim.start({QStringLiteral("--listen"), Loopback.toString(), QStringLiteral("--port"),
+                       QString::number(m_port), QStringLiteral("--instant")}));
+    QByteArray printed = ReadPipeUntil(output, "TCP ");
+    QTcpSocket client;
+    QVERIFY(connectTo(client));
+    constexpr int Rounds = 20;
+    constexpr int PerRound = 1000;
+    for (int round = 0; round < Rounds; ++round) {
+        client.write(QueryPan.repeated(PerRound));
+        QCOMPARE(ReadBytes(client, 7 * PerRound), PanZero.repeated(PerRound));
+    }
+    client.write(QueryPan);
+    QCOMPARE(ReadBytes(client, 7, 1000), PanZero);
+
+    // Read at last, the log owns up to every line it dropped.
+    printed = ReadPipeUntil(output, "output was not read\n", printed);
+    const QStringList lines = QString::fromUtf8(printed).split(QLatin1Char('\n'));
+    QCOMPARE(CountPanQueries(lines), qint64(Rounds * PerRound + 1));
 }
 
 void SimProcessTest::listeningBeyondLoopbackNeedsAllowRemote_data() {

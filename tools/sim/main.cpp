@@ -1,6 +1,7 @@
 // tarvelo-sim: a pan/tilt head with a lamp on a TCP port and/or a
 // pseudo-terminal, for training, demonstrations and tests.
 
+#include "tools/sim/lineoutput.h"
 #include "tools/sim/ptytransport.h"
 #include "tools/sim/simoptions.h"
 #include "tools/sim/simulator.h"
@@ -17,12 +18,6 @@
 using namespace tarvelo::sim;
 
 namespace {
-
-// One line on stdout, flushed at once so that a script reading the pipe sees it.
-void PrintLine(const QString &line) {
-    std::fputs(line.toUtf8().append('\n').constData(), stdout);
-    std::fflush(stdout);
-}
 
 void PrintError(const QString &text) {
     std::fputs(QStringLiteral("tarvelo-sim: %1\n").arg(text).toUtf8().constData(), stderr);
@@ -62,8 +57,12 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    // Standard output, file descriptor 1; each line goes out as it comes, so
+    // a script reading the pipe sees it at once.
+    LineOutput output(1);
     Simulator simulator(options->address, options->instant);
-    QObject::connect(&simulator, &Simulator::logLine, &PrintLine);
+    QObject::connect(&simulator, &Simulator::logLine,
+                     [&output](const QString &line) { output.print(line); });
     QStringList endpoints;
 
     TcpTransport tcp;
@@ -88,7 +87,7 @@ int main(int argc, char **argv) {
         endpoints << QStringLiteral("PTY %1").arg(pty.slavePath());
     }
     for (const QString &endpoint : endpoints)
-        PrintLine(endpoint);
+        output.print(endpoint);
 
     std::unique_ptr<SimWindow> window;
     if (options->window) {
