@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -151,6 +152,7 @@ private slots:
     void frameLeftUnfinishedEndsWithItsSession();
     void clientThatTakesNoRepliesIsNotReadUntilItDoes();
     void waitingClientPilesNothingUpInTheSimulator();
+    void outputNobodyReadsNeverStopsTheDevice_data();
     void outputNobodyReadsNeverStopsTheDevice();
     void listeningBeyondLoopbackNeedsAllowRemote_data();
     void listeningBeyondLoopbackNeedsAllowRemote();
@@ -411,22 +413,38 @@ void SimProcessTest::waitingClientPilesNothingUpInTheSimulator() {
     QCOMPARE(ReadBytes(served, 7, 1000), PanZero);
 }
 
+void SimProcessTest::outputNobodyReadsNeverStopsTheDevice_data() {
+    QTest::addColumn<bool>("readerLeaves");
+    QTest::newRow("the reader stops reading") << false;
+    QTest::newRow("the reader closes the pipe") << true;
+}
+
 void SimProcessTest::outputNobodyReadsNeverStopsTheDevice() {
+    QFETCH(bool, readerLeaves);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fifo = dir.filePath(QStringLiteral("stdout"));
     QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-    // Held open, and read only for the first line and at the end.
-    const int output = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    // Read only for the first line and at the end, or closed after the first.
+    int output = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     QVERIFY(output >= 0);
-    const auto closeOutput = qScopeGuard([output] { ::close(output); });
+    const auto closeOutput = qScopeGuard([&output] {
+        if (output >= 0)
+            ::close(output);
+    });
 
     SimProcess sim;
     sim.process().setStandardOutputFile(fifo);
+    // Started as a shell starts it, not with this test's SIGPIPE ignored.
+    sim.process().setChildProcessModifier([] { ::signal(SIGPIPE, SIG_DFL); });
     m_port = FreePort();
     QVERIFY(sim.start({QStringLiteral("--listen"), Loopback.toString(), QStringLiteral("--port"),
                        QString::number(m_port), QStringLiteral("--instant")}));
     QByteArray printed = ReadPipeUntil(output, "TCP ");
+    if (readerLeaves) {
+        ::close(output);
+        output = -1;
+    }
     QTcpSocket client;
     QVERIFY(connectTo(client));
     constexpr int Rounds = 20;
@@ -437,6 +455,8 @@ void SimProcessTest::outputNobodyReadsNeverStopsTheDevice() {
     }
     client.write(QueryPan);
     QCOMPARE(ReadBytes(client, 7, 1000), PanZero);
+    if (readerLeaves)
+        return;
 
     // Read at last, the log owns up to every line it dropped.
     printed = ReadPipeUntil(output, "output was not read\n", printed);

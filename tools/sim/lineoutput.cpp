@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -105,8 +106,10 @@ void LineOutput::WriteLines(int fd, const std::shared_ptr<Queue> &queue) {
             text += DroppedLine(dropped);
         const bool written = WriteAll(fd, text);
         lock.lock();
-        if (!written)
+        if (!written) {
+            std::fputs("tarvelo-sim: standard output is closed; the log stops here\n", stderr);
             break;
+        }
     }
     queue->finished = true;
     queue->changed.notify_all();

@@ -12,6 +12,7 @@ namespace tarvelo::sim {
 // reader that stops reading never holds up the device: while the output is
 // not taken, lines wait up to BacklogBytes and the ones after are dropped;
 // once it moves again, one line tells how many were dropped, in their place.
+// If the output goes away altogether, the log stops and the device goes on.
 class LineOutput {
 public:
     static constexpr qsizetype BacklogBytes = 64 * 1024;

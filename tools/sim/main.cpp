@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -57,6 +58,11 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+#ifdef Q_OS_UNIX
+    // A reader that closes the log's pipe must not end the device: the
+    // write fails instead, and the log stops.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     // Standard output, file descriptor 1; each line goes out as it comes, so
     // a script reading the pipe sees it at once.
     LineOutput output(1);
