@@ -1,11 +1,10 @@
 #include "aboutwindow.h"
 
-#include "fonts.h"
+#include "widgets/fonts.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace tarvelo {
 
@@ -45,12 +44,6 @@ AboutWindow::AboutWindow(QWidget *parent)
 
 void AboutWindow::loadPicture() {
     m_image->setPixmap(QPixmap(QStringLiteral(":/images/bitmap101.png")));
-}
-
-void AboutWindow::centreOnScreen() {
-    const QRect screen = this->screen()->geometry();
-    move(screen.x() + (screen.width() - width()) / 2,
-         screen.y() + (screen.height() - height()) / 2);
 }
 
 } // namespace tarvelo

@@ -14,7 +14,6 @@ public:
 
     // Image1 := bitmap 101.
     void loadPicture();
-    void centreOnScreen();
 
 private:
     QLabel *m_image;

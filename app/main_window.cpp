@@ -3,36 +3,35 @@
 #include "aboutwindow.h"
 #include "clock.h"
 #include "directionbutton.h"
+#include "operatorcommands.h"
 #include "operatormessages.h"
 #include "platformwindow.h"
 #include "sessionend.h"
 
-#include "feedback/angles.h"
 #include "feedback/pacedsequence.h"
 #include "feedback/replydecoder.h"
 #include "link/linkcontroller.h"
 #include "link/networklink.h"
 #include "link/seriallink.h"
 #include "protocol/commlog.h"
-#include "protocol/texttobyte.h"
 #include "protocol/transmitter.h"
+#include "schedule/scheduledactions.h"
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulefiles.h"
 #include "schedule/schedulelist.h"
 #include "schedule/schedulemodel.h"
 #include "schedule/scheduler.h"
+#include "widgets/centrewindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -42,24 +41,8 @@ namespace tarvelo {
 
 namespace {
 
-const QString InvalidFieldTip = QStringLiteral("请输入 0 到 255 之间的整数");
-const QString NotConnectedMessage = QStringLiteral("请先连接设备再操作!");
 const QString ScheduleHelpMessage =
     QStringLiteral("自动巡航模式的定时设置，必须在“英文输入法”下设置时间,格式如下：12:12:12");
-const QString PanRangeMessage = QStringLiteral("角度范围：0-360，请输入正确的角度");
-const QString TiltRangeMessage = QStringLiteral("角度范围：0-180，请输入正确的角度");
-const QString CruiseStartCaption = QStringLiteral("自动  巡航");
-const QString CruiseCancelCaption = QStringLiteral("取消  巡航");
-
-// A field whose text is no frame byte is marked until it is one again.
-void markField(QComboBox *field, bool invalid) {
-    if (field->property("invalid").toBool() == invalid)
-        return;
-    field->setProperty("invalid", invalid);
-    field->setStyleSheet(invalid ? QStringLiteral("QComboBox { background: #ffb0b0; }")
-                                 : QString());
-    field->setToolTip(invalid ? InvalidFieldTip : QString());
-}
 
 } // namespace
 
@@ -70,17 +53,16 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     , m_serial(std::make_unique<SerialLink>())
     , m_network(std::make_unique<NetworkLink>())
     , m_controller(std::make_unique<LinkController>(*m_serial, *m_network))
-    , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_serial, *m_network, *m_log)) {
+    , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log)) {
     m_serial->port()->setObjectName(QStringLiteral("MSComm"));
     m_network->socket()->setObjectName(QStringLiteral("网络Client"));
-    buildWindow();
-    m_gatherer = std::make_unique<ReceiveGatherer>(*m_receiveTimer, [this] { readSerialChunk(); });
-    m_angleSequence = std::make_unique<PacedSequence>(
-        *m_angleTimer, [this] { sendAngle(m_panAngle, SetPanPositionFrame); },
-        [this] { sendAngle(m_tiltAngle, SetTiltPositionFrame); });
-    m_querySequence = std::make_unique<PacedSequence>(
-        *m_queryTimer, [this] { sendWithAddress(QueryPanFrame); },
-        [this] { sendWithAddress(QueryTiltFrame); });
+    m_controls = LayOutMainWindow(this);
+    m_gatherer = std::make_unique<ReceiveGatherer>(*m_controls.receiveTimer,
+                                                   [this] { m_serial->passOnWaitingBytes(); });
+    m_commands = std::make_unique<OperatorCommands>(m_controls, *m_transmitter, *m_controller);
+    m_scheduled = std::make_unique<ScheduledActions>(
+        *m_controls.modeFollowUpTimer, *m_controls.stopFollowUpTimer,
+        [this](const FrameBuilder &build) { m_commands->sendWithAddress(build); });
     m_editor = new ScheduleEditor(this);
     m_editor->setWindowFlag(Qt::Window);
     m_sessionEnd = new SessionEnd(this);
@@ -93,132 +75,144 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::connectEvents() {
-    auto clicked = [this](const QString &name, auto handler) {
-        connect(findChild<QPushButton *>(name), &QPushButton::clicked, this, handler);
-    };
-    clicked(QStringLiteral("CmdExit"), [this] { CmdExit(); });
-    clicked(QStringLiteral("CmdAbout"), [this] { showAbout(); });
-    clicked(QStringLiteral("定时配置说明"), [this] { message(ScheduleHelpMessage); });
-    clicked(QStringLiteral("CmdClearReceive"), [this] {
+    const MainWindowControls &c = m_controls;
+    connect(c.exit, &QPushButton::clicked, this, &MainWindow::CmdExit);
+    connect(c.about, &QPushButton::clicked, this, &MainWindow::showAbout);
+    connect(c.scheduleHelp, &QPushButton::clicked, this, [this] { message(ScheduleHelpMessage); });
+    connect(c.clearLog, &QPushButton::clicked, this, [this] {
         m_log->clear();
         if (m_serial->isOpen())
             m_serial->discardInput();
     });
-    clicked(QStringLiteral("搜索"), [this] { SearchSerialPorts(); });
-    clicked(QStringLiteral("连接And断开连接"), [this] { pressConnect(); });
-    clicked(QStringLiteral("设置"), [this] { sendWithNumber(m_preset, SetPresetFrame); });
-    clicked(QStringLiteral("调用"), [this] { sendWithNumber(m_preset, CallPresetFrame); });
-    clicked(QStringLiteral("删除"), [this] { sendWithNumber(m_preset, DeletePresetFrame); });
-    clicked(QStringLiteral("调用巡迹"), [this] { sendWithNumber(m_track, CallTrackFrame); });
-    clicked(QStringLiteral("停止巡迹"), [this] { sendWithAddress(StopFrame); });
-    clicked(QStringLiteral("开"), [this] { sendWithAddress(LampOnFrame); });
-    clicked(QStringLiteral("关"), [this] { sendWithAddress(LampOffFrame); });
-    clicked(QStringLiteral("中"), [this] { toggleCruise(); });
-    clicked(QStringLiteral("确认发送角度"), [this] { m_angleSequence->start(); });
-    clicked(QStringLiteral("查询位置"), [this] { m_querySequence->start(); });
+    connect(m_log.get(), &CommLog::textChanged, this, [this](const QString &text) {
+        QPlainTextEdit *display = m_controls.display;
+        display->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        display->verticalScrollBar()->setValue(display->verticalScrollBar()->maximum());
+    });
+    connectLink();
+    connectCommands();
+    connectSchedule();
+    connect(c.clockTimer, &QTimer::timeout, this, &MainWindow::TmrDateTimeTick);
+    connect(m_sessionEnd, &SessionEnd::ending, this, &MainWindow::CmdExit);
+}
 
+void MainWindow::connectLink() {
+    const MainWindowControls &c = m_controls;
+    connect(c.search, &QPushButton::clicked, this, &MainWindow::SearchSerialPorts);
+    connect(c.connectButton, &QPushButton::clicked, this, &MainWindow::pressConnect);
     // The transport boxes run their handlers on every change of their
     // tick, the program's own included; the mirror of the view blocks that.
-    connect(m_serialBox, &QCheckBox::toggled, m_controller.get(), &LinkController::serialClicked);
-    connect(m_networkBox, &QCheckBox::toggled, m_controller.get(), &LinkController::networkClicked);
+    connect(c.serialBox, &QCheckBox::toggled, m_controller.get(), &LinkController::serialClicked);
+    connect(c.networkBox, &QCheckBox::toggled, m_controller.get(), &LinkController::networkClicked);
     connect(m_controller.get(), &LinkController::viewChanged, this, &MainWindow::showLinkView);
     connect(m_controller.get(), &LinkController::message, this, &MainWindow::message);
 
-    // A chosen entry, never typing.
-    connect(m_address, &QComboBox::activated, this, &MainWindow::deviceNumberSelected);
-    connect(m_cruiseMode, &QComboBox::activated, this, &MainWindow::cruiseModeSelected);
-    for (QComboBox *field : {m_address, m_panSpeed, m_tiltSpeed, m_preset, m_track}) {
-        connect(field, &QComboBox::editTextChanged, this, [field](const QString &text) {
-            if (field->property("invalid").toBool() && TextToByte(text))
-                markField(field, false);
-        });
+    // Serial bytes are gathered for three ticks and then read as one chunk;
+    // each TCP delivery is a chunk. Either reaches the decoder the same way.
+    connect(m_serial.get(), &SerialLink::bytesWaiting, m_gatherer.get(),
+            &ReceiveGatherer::dataReceived);
+    connect(c.receiveTimer, &QTimer::timeout, m_gatherer.get(), &ReceiveGatherer::tick);
+    const DeviceLink *links[] = {m_serial.get(), m_network.get()};
+    for (const DeviceLink *link : links)
+        connect(link, &DeviceLink::dataArrived, this, &MainWindow::decodeChunk);
+}
+
+void MainWindow::connectCommands() {
+    const MainWindowControls &c = m_controls;
+    OperatorCommands *commands = m_commands.get();
+    const auto clicked = [this](QPushButton *button, auto handler) {
+        connect(button, &QPushButton::clicked, this, handler);
+    };
+    clicked(c.setPreset, [=] { commands->sendWithNumber(c.preset, SetPresetFrame); });
+    clicked(c.callPreset, [=] { commands->sendWithNumber(c.preset, CallPresetFrame); });
+    clicked(c.deletePreset, [=] { commands->sendWithNumber(c.preset, DeletePresetFrame); });
+    clicked(c.callTrack, [=] { commands->sendWithNumber(c.track, CallTrackFrame); });
+    clicked(c.stopTrack, [=] { commands->sendWithAddress(StopFrame); });
+    clicked(c.lampOn, [=] { commands->sendWithAddress(LampOnFrame); });
+    clicked(c.lampOff, [=] { commands->sendWithAddress(LampOffFrame); });
+    clicked(c.cruise, [=] { commands->toggleCruise(); });
+    clicked(c.sendAngles, [=] { commands->startSendingAngles(); });
+    clicked(c.queryPosition, [=] { commands->startQueryingPosition(); });
+    for (const PadButton &pad : c.pad) {
+        const quint8 bits = pad.directionBits;
+        connect(pad.button, &DirectionButton::held, this, [=] { commands->directionHeld(bits); });
+        connect(pad.button, &DirectionButton::letGo, commands, &OperatorCommands::directionLetGo);
     }
 
-    connect(m_panAngle, &QLineEdit::textChanged, this,
-            [this] { checkAngleBox(m_panAngle, PanMaximum, PanRangeMessage); });
-    connect(m_tiltAngle, &QLineEdit::textChanged, this,
-            [this] { checkAngleBox(m_tiltAngle, TiltMaximum, TiltRangeMessage); });
+    // A chosen entry, never typing.
+    connect(c.address, &QComboBox::activated, commands, &OperatorCommands::deviceNumberSelected);
+    connect(c.cruiseMode, &QComboBox::activated, commands, &OperatorCommands::cruiseModeSelected);
+    for (QComboBox *field : {c.address, c.panSpeed, c.tiltSpeed, c.preset, c.track}) {
+        connect(field, &QComboBox::editTextChanged, commands,
+                [=](const QString &text) { commands->fieldEdited(field, text); });
+    }
+    connect(c.panAngle, &QLineEdit::textChanged, commands, &OperatorCommands::checkPanAngle);
+    connect(c.tiltAngle, &QLineEdit::textChanged, commands, &OperatorCommands::checkTiltAngle);
+    connect(commands, &OperatorCommands::message, this, &MainWindow::message);
 
-    connect(m_log.get(), &CommLog::textChanged, this, [this](const QString &text) {
-        m_display->setPlainText(
-            QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        m_display->verticalScrollBar()->setValue(m_display->verticalScrollBar()->maximum());
-    });
+    connect(c.queryTimer, &QTimer::timeout, commands, &OperatorCommands::queryTimerTick);
+    connect(c.angleTimer, &QTimer::timeout, commands, &OperatorCommands::angleTimerTick);
+}
 
-    connect(m_serial.get(), &SerialLink::dataReceived, m_gatherer.get(),
-            &ReceiveGatherer::dataReceived);
-    connect(m_network.get(), &NetworkLink::dataArrived, this, &MainWindow::decodeChunk);
-
-    connect(m_schedule, &ScheduleList::rowDoubleClicked, this, &MainWindow::rowDoubleClicked);
+void MainWindow::connectSchedule() {
+    connect(m_controls.schedule, &ScheduleList::rowDoubleClicked, this,
+            &MainWindow::rowDoubleClicked);
     connect(m_editor, &ScheduleEditor::confirmed, this, &MainWindow::editorConfirmed);
     connect(m_editor, &ScheduleEditor::message, this, &MainWindow::message);
-
-    connect(m_clockTimer, &QTimer::timeout, this, &MainWindow::TmrDateTimeTick);
-    connect(m_receiveTimer, &QTimer::timeout, m_gatherer.get(), &ReceiveGatherer::tick);
-    connect(m_queryTimer, &QTimer::timeout, m_querySequence.get(), &PacedSequence::tick);
-    connect(m_angleTimer, &QTimer::timeout, m_angleSequence.get(), &PacedSequence::tick);
-    connect(m_modeFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply3Tick);
-    connect(m_stopFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply5Tick);
-
-    connect(m_sessionEnd, &SessionEnd::ending, this, &MainWindow::CmdExit);
+    connect(m_controls.modeFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply3Tick);
+    connect(m_controls.stopFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply5Tick);
 }
 
 // ---- Start-up -------------------------------------------------------------
 
 void MainWindow::Load() {
-    CentreWindow();
+    const MainWindowControls &c = m_controls;
+    CentreWindow(this);
     PlatformWindow::RemoveCloseAndMaximize(this);
-    m_banner->setPixmap(QPixmap(QStringLiteral(":/images/bitmap102.png")));
+    c.banner->setPixmap(QPixmap(QStringLiteral(":/images/bitmap102.png")));
 
     SearchSerialPorts();
     if (auto address = LoadAddressFile(statePath(AddressFileName)))
-        m_host->setText(*address);
+        c.host->setText(*address);
     m_controller->setLinkActive(false);
-    m_serial->ConfigureSerialPort(m_portList->currentText(), QStringLiteral("9600"),
-                                  QStringLiteral("N"), QStringLiteral("8"), QStringLiteral("1"));
-    m_switchOn->hide();
-    m_switchOff->show();
-    m_serialBox->setChecked(true); // runs its handler: Serial ready
-    m_networkBox->setChecked(false);
-    m_host->setEnabled(false);
-    m_portList->setEnabled(true);
-    m_display->setEnabled(false);
+    m_serial->ConfigureSerialPort(c.portList->currentText(), DeviceLine.speed, DeviceLine.parity,
+                                  DeviceLine.dataBits, DeviceLine.stopBits);
+    c.switchOn->hide();
+    c.switchOff->show();
+    c.serialBox->setChecked(true); // runs its handler: Serial ready
+    c.networkBox->setChecked(false);
+    c.host->setEnabled(false);
+    c.portList->setEnabled(true);
+    c.display->setEnabled(false);
 
-    m_address->setCurrentIndex(0);
-    deviceNumberSelected(0);
-    m_preset->setCurrentIndex(0);
-    m_track->setCurrentIndex(0);
-    m_cruiseMode->setCurrentIndex(2);
-    cruiseModeSelected(2);
-    m_cruiseMode->setEnabled(false);
+    c.address->setCurrentIndex(0);
+    m_commands->deviceNumberSelected(0);
+    c.preset->setCurrentIndex(0);
+    c.track->setCurrentIndex(0);
+    c.cruiseMode->setCurrentIndex(2);
+    m_commands->cruiseModeSelected(2);
+    c.cruiseMode->setEnabled(false);
 
     loadStateFiles();
     m_editor->modeBox(0)->setChecked(true);
 
-    m_clockTimer->start();
-}
-
-void MainWindow::CentreWindow() {
-    const QRect screen = this->screen()->geometry();
-    const QSize outer = frameGeometry().size();
-    move(screen.x() + (screen.width() - outer.width()) / 2,
-         screen.y() + (screen.height() - outer.height()) / 2);
+    c.clockTimer->start();
 }
 
 void MainWindow::SearchSerialPorts() {
-    m_portList->clear();
-    m_portList->addItems(SerialLink::SearchSerialPorts());
-    if (m_portList->count() > 0)
-        m_portList->setCurrentIndex(0);
+    m_controls.portList->clear();
+    m_controls.portList->addItems(SerialLink::SearchSerialPorts());
+    if (m_controls.portList->count() > 0)
+        m_controls.portList->setCurrentIndex(0);
 }
 
 void MainWindow::loadStateFiles() {
     const QList<bool> flags = LoadFlagsFile(statePath(FlagsFileName), ScheduleRowCount);
     for (int row = 0; row < flags.size(); ++row)
-        m_schedule->setTicked(row, flags[row]);
+        m_controls.schedule->setTicked(row, flags[row]);
     const QStringList rows = LoadRowsFile(statePath(RowsFileName), ScheduleRowCount);
     for (int row = 0; row < rows.size(); ++row)
-        m_schedule->setRowText(row, rows[row]);
+        m_controls.schedule->setRowText(row, rows[row]);
 }
 
 QString MainWindow::statePath(const QString &name) const {
@@ -237,8 +231,8 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 
 void MainWindow::TmrDateTimeTick() {
     const QDateTime now = m_services.clock->now();
-    m_date->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
-    m_time->setText(now.toString(QStringLiteral("HH:mm:ss")));
+    m_controls.date->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
+    m_controls.time->setText(now.toString(QStringLiteral("HH:mm:ss")));
     if (!m_firstTickLogged) {
         m_firstTickLogged = true;
         qCDebug(lcClock) << "first tick";
@@ -254,7 +248,7 @@ void MainWindow::showAbout() {
     if (!m_about) {
         // Without an owner: it neither stays above nor hides with the main window.
         m_about = new AboutWindow;
-        m_about->centreOnScreen();
+        CentreWindow(m_about);
     }
     m_about->loadPicture();
     m_about->show();
@@ -281,11 +275,11 @@ void MainWindow::CmdExit() {
 
 QStringList MainWindow::saveStateFiles() {
     QStringList failed;
-    if (!SaveAddressFile(statePath(AddressFileName), m_host->text()))
+    if (!SaveAddressFile(statePath(AddressFileName), m_controls.host->text()))
         failed << AddressFileName;
-    if (!SaveRowsFile(statePath(RowsFileName), m_schedule->rowTexts()))
+    if (!SaveRowsFile(statePath(RowsFileName), m_controls.schedule->rowTexts()))
         failed << RowsFileName;
-    if (!SaveFlagsFile(statePath(FlagsFileName), m_schedule->ticks()))
+    if (!SaveFlagsFile(statePath(FlagsFileName), m_controls.schedule->ticks()))
         failed << FlagsFileName;
     return failed;
 }
@@ -304,115 +298,46 @@ void MainWindow::endProgram() {
 // ---- Link -----------------------------------------------------------------
 
 void MainWindow::showLinkView(const LinkView &view) {
-    const QSignalBlocker serialBlock(m_serialBox);
-    const QSignalBlocker networkBlock(m_networkBox);
-    m_serialBox->setChecked(view.serialTicked);
-    m_networkBox->setChecked(view.networkTicked);
-    m_serialBox->setEnabled(view.serialBoxEnabled);
-    m_networkBox->setEnabled(view.networkBoxEnabled);
-    m_search->setEnabled(view.searchEnabled);
-    m_portList->setEnabled(view.portListEnabled);
-    m_host->setEnabled(view.hostEnabled);
-    m_switchOn->setVisible(view.switchOn);
-    m_switchOff->setVisible(!view.switchOn);
-    m_connect->setText(view.caption);
-    m_status->setText(view.status);
+    const MainWindowControls &c = m_controls;
+    const QSignalBlocker serialBlock(c.serialBox);
+    const QSignalBlocker networkBlock(c.networkBox);
+    c.serialBox->setChecked(view.serialTicked);
+    c.networkBox->setChecked(view.networkTicked);
+    c.serialBox->setEnabled(view.serialBoxEnabled);
+    c.networkBox->setEnabled(view.networkBoxEnabled);
+    c.search->setEnabled(view.searchEnabled);
+    c.portList->setEnabled(view.portListEnabled);
+    c.host->setEnabled(view.hostEnabled);
+    c.switchOn->setVisible(view.switchOn);
+    c.switchOff->setVisible(!view.switchOn);
+    c.connectButton->setText(view.caption);
+    c.status->setText(view.status);
 }
 
 void MainWindow::pressConnect() {
-    m_controller->press(m_portList->currentText(), m_host->text());
+    m_controller->press(m_controls.portList->currentText(), m_controls.host->text());
 }
 
-// ---- Commands -------------------------------------------------------------
+// ---- Commands and feedback ------------------------------------------------
 
-void MainWindow::SendFrame(const Frame &built) {
-    // Builders fill bytes 0 to 5; the transmit path owns byte 6.
-    std::copy_n(built.begin(), 6, m_commandFrame.begin());
-    m_transmitter->SendFrame(m_commandFrame);
+const Frame &MainWindow::commandFrame() const {
+    return m_commands->commandFrame();
 }
 
-std::optional<quint8> MainWindow::fieldByte(QComboBox *field) {
-    const std::optional<quint8> byte = TextToByte(field->currentText());
-    markField(field, !byte);
-    return byte;
+bool MainWindow::autoCruiseActive() const {
+    return m_commands->autoCruiseActive();
 }
-
-std::optional<quint8> MainWindow::DeviceAddress() {
-    return fieldByte(m_address);
-}
-
-void MainWindow::sendWithAddress(const std::function<Frame(quint8)> &build) {
-    if (const auto address = DeviceAddress())
-        SendFrame(build(*address));
-}
-
-void MainWindow::directionHeld(quint8 directionBits) {
-    // Only the speeds the movement uses are read: the pan speed of an up
-    // move cannot stop it.
-    const auto speed = [this](bool used, QComboBox *field) {
-        return used ? fieldByte(field) : std::optional<quint8>(0);
-    };
-    const auto address = DeviceAddress();
-    const auto pan = speed(directionBits & (DirLeft | DirRight), m_panSpeed);
-    const auto tilt = speed(directionBits & (DirUp | DirDown), m_tiltSpeed);
-    if (address && pan && tilt)
-        SendFrame(MoveFrame(*address, directionBits, *pan, *tilt));
-}
-
-void MainWindow::directionLetGo() {
-    sendWithAddress(StopFrame);
-}
-
-void MainWindow::sendWithNumber(QComboBox *field, Frame (*build)(quint8, quint8)) {
-    const auto address = DeviceAddress();
-    const auto number = fieldByte(field);
-    if (address && number)
-        SendFrame(build(*address, *number));
-}
-
-void MainWindow::toggleCruise() {
-    if (!m_controller->linkUp()) {
-        message(NotConnectedMessage);
-        return;
-    }
-    m_autoCruiseActive = !m_autoCruiseActive;
-    m_cruise->setText(m_autoCruiseActive ? CruiseCancelCaption : CruiseStartCaption);
-    for (DirectionButton *button : std::as_const(m_directionButtons))
-        button->setEnabled(!m_autoCruiseActive);
-    sendWithAddress(m_autoCruiseActive ? CruiseStartFrame : StopFrame);
-}
-
-void MainWindow::cruiseModeSelected(int index) {
-    if (index == 2) {
-        m_panSpeed->setEditText(QStringLiteral("63"));
-        m_tiltSpeed->setEditText(QStringLiteral("63"));
-    }
-}
-
-void MainWindow::deviceNumberSelected(int index) {
-    if (!m_networkBox->isChecked())
-        return;
-    m_controller->deviceNumberSelected();
-    const std::optional<quint8> number = TextToByte(m_address->itemText(index));
-    if (!number)
-        return;
-    // A host text that cannot be read is left as the operator typed it.
-    if (const auto host = ReplaceHostOctet(m_host->text(), *number))
-        m_host->setText(*host);
-}
-
-// ---- Feedback -------------------------------------------------------------
 
 int MainWindow::receiveTickCount() const {
     return m_gatherer->count();
 }
 
 int MainWindow::setAngleTickCount() const {
-    return m_angleSequence->count();
+    return m_commands->setAngleTickCount();
 }
 
 int MainWindow::queryTickCount() const {
-    return m_querySequence->count();
+    return m_commands->queryTickCount();
 }
 
 void MainWindow::RtimerTick() {
@@ -420,38 +345,16 @@ void MainWindow::RtimerTick() {
 }
 
 void MainWindow::AngleGetFromEnquipmentTimerTick() {
-    m_querySequence->tick();
+    m_commands->queryTimerTick();
 }
 
 void MainWindow::AngleToEnquipmentTimerTick() {
-    m_angleSequence->tick();
-}
-
-void MainWindow::readSerialChunk() {
-    if (!m_serial->isOpen())
-        return;
-    decodeChunk(m_serial->readAll());
+    m_commands->angleTimerTick();
 }
 
 void MainWindow::decodeChunk(const QByteArray &chunk) {
     if (const auto entry = DecodeReply(chunk))
         m_log->appendEntry(entry->label, entry->content);
-}
-
-void MainWindow::checkAngleBox(QLineEdit *box, double maximum, const QString &warning) {
-    if (CheckAngleText(box->text(), maximum) != AngleCheck::OutOfRange)
-        return;
-    message(warning);
-    box->clear();
-}
-
-void MainWindow::sendAngle(QLineEdit *box, Frame (*build)(quint8, quint16)) {
-    // A box that holds no number has no frame to send.
-    const auto count = AngleTextToCount(box->text());
-    if (!count)
-        return;
-    if (const auto address = DeviceAddress())
-        SendFrame(build(*address, *count));
 }
 
 // ---- Schedule -------------------------------------------------------------
@@ -465,59 +368,28 @@ void MainWindow::editorConfirmed() {
     const int row = m_Shuangjihang;
     const QString text = EditedRowText(row, m_editor->onTimeText(), m_editor->offTimeText(),
                                        m_editor->Yundongmoshi());
-    m_schedule->replaceRow(row, text, [this, row] { m_editor->StoreEditorTimes(row); });
+    m_controls.schedule->replaceRow(row, text, [this, row] { m_editor->StoreEditorTimes(row); });
 }
 
 void MainWindow::SchedulerTick() {
+    ScheduleList *schedule = m_controls.schedule;
     const QList<ScheduleAction> actions =
-        tarvelo::SchedulerTick(m_time->text(), m_editor->armedTimes(),
-                               [this](int row) { return m_schedule->isTicked(row); });
-    for (const ScheduleAction &action : actions) {
-        m_Moshi = LookupRowMode(m_schedule->rowText(action.row));
-        if (action.kind == ScheduleAction::On)
-            ScheduleOnAction();
-        else
-            ScheduleOffAction();
-    }
+        tarvelo::SchedulerTick(m_controls.time->text(), m_editor->armedTimes(),
+                               [schedule](int row) { return schedule->isTicked(row); });
+    for (const ScheduleAction &action : actions)
+        m_scheduled->carryOut(action, schedule->rowText(action.row));
 }
 
-void MainWindow::ScheduleOnAction() {
-    sendScheduled(ScheduleOnFrame, m_modeFollowUpTimer);
-}
-
-void MainWindow::ScheduleOffAction() {
-    sendScheduled(ScheduleOffFrame, m_stopFollowUpTimer);
-}
-
-// The frame three times in a row, then the follow-up one second later.
-void MainWindow::sendScheduled(Frame (*build)(quint8), QTimer *followUp) {
-    for (int i = 0; i < 3; ++i)
-        sendWithAddress(build);
-    // A pending follow-up is not started again: it still comes once.
-    if (!followUp->isActive())
-        followUp->start();
-}
-
-void MainWindow::SendModeFollowUp(int mode) {
-    if (mode >= 1 && mode <= 8)
-        sendWithAddress(
-            [mode](quint8 address) { return CallTrackFrame(address, quint8(mode - 1)); });
-    else if (mode == 9)
-        sendWithAddress(CruiseStartFrame);
-}
-
-void MainWindow::SendStopFollowUp() {
-    sendWithAddress(StopFrame);
+int MainWindow::Moshi() const {
+    return m_scheduled->Moshi();
 }
 
 void MainWindow::CommandApply3Tick() {
-    SendModeFollowUp(m_Moshi);
-    m_modeFollowUpTimer->stop();
+    m_scheduled->modeFollowUpElapsed();
 }
 
 void MainWindow::CommandApply5Tick() {
-    SendStopFollowUp();
-    m_stopFollowUpTimer->stop();
+    m_scheduled->stopFollowUpElapsed();
 }
 
 } // namespace tarvelo

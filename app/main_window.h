@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main_window_layout.h"
+
 #include "protocol/frame.h"
 
 #include <QPointer>
@@ -8,28 +10,18 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTimer;
 
 namespace tarvelo {
 
 class AboutWindow;
 class Clock;
 class CommLog;
-class DirectionButton;
 class LinkController;
 class NetworkLink;
+class OperatorCommands;
 class OperatorMessages;
-class PacedSequence;
 class ReceiveGatherer;
+class ScheduledActions;
 class ScheduleEditor;
 class ScheduleList;
 class SerialLink;
@@ -46,8 +38,9 @@ struct MainWindowServices {
     std::function<void()> endProgram; // the last step of the exit
 };
 
-// 云台控制: the operator's one window. It holds the controls and forwards
-// their events to the link, protocol, feedback and schedule parts.
+// 云台控制: the operator's one window. It holds the controls and connects
+// their events to the link, the operator's commands, the receive path and
+// the schedule.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -66,17 +59,17 @@ public:
     void CmdExit();
 
     // Read-only views for tests and tools.
-    const Frame &commandFrame() const { return m_commandFrame; }
+    const Frame &commandFrame() const;
     LinkController &linkController() { return *m_controller; }
     SerialLink &serialLink() { return *m_serial; }
     NetworkLink &networkLink() { return *m_network; }
     CommLog &commLog() { return *m_log; }
     ScheduleEditor &scheduleEditor() { return *m_editor; }
-    ScheduleList &scheduleList() { return *m_schedule; }
+    ScheduleList &scheduleList() { return *m_controls.schedule; }
     AboutWindow *aboutWindow() const;
-    bool autoCruiseActive() const { return m_autoCruiseActive; }
+    bool autoCruiseActive() const;
     int Shuangjihang() const { return m_Shuangjihang; }
-    int Moshi() const { return m_Moshi; }
+    int Moshi() const;
     int receiveTickCount() const;
     int setAngleTickCount() const;
     int queryTickCount() const;
@@ -85,54 +78,26 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Construction, one builder per region.
-    void buildWindow();
-    void buildPortFrame();
-    void buildDisplayFrame();
-    void buildScheduleFrame();
-    void buildControlFrame();
-    void buildDirectionPad(QGroupBox *frame);
-    void buildStatusBar();
-    void buildTimers();
     void connectEvents();
+    void connectLink();
+    void connectCommands();
+    void connectSchedule();
 
     // Start-up.
     void Load();
-    void CentreWindow();
     void SearchSerialPorts();
+    void loadStateFiles();
 
     // The link controls mirror the controller.
     void showLinkView(const LinkView &view);
     void pressConnect();
 
-    // Commands.
-    void SendFrame(const Frame &built);
-    std::optional<quint8> fieldByte(QComboBox *field);
-    std::optional<quint8> DeviceAddress();
-    void sendWithAddress(const std::function<Frame(quint8)> &build);
-    void directionHeld(quint8 directionBits);
-    void directionLetGo();
-    void sendWithNumber(QComboBox *field, Frame (*build)(quint8, quint8));
-    void toggleCruise();
-    void cruiseModeSelected(int index);
-    void deviceNumberSelected(int index);
-
-    // Feedback.
-    void readSerialChunk();
     void decodeChunk(const QByteArray &chunk);
-    void checkAngleBox(QLineEdit *box, double maximum, const QString &warning);
-    void sendAngle(QLineEdit *box, Frame (*build)(quint8, quint16));
 
-    // Schedule.
     void rowDoubleClicked(int row);
     void editorConfirmed();
     void SchedulerTick();
-    void ScheduleOnAction();
-    void ScheduleOffAction();
-    void sendScheduled(Frame (*build)(quint8), QTimer *followUp);
-    void SendModeFollowUp(int mode);
-    void SendStopFollowUp();
-    void loadStateFiles();
+
     QStringList saveStateFiles();
     QString statePath(const QString &name) const;
 
@@ -141,12 +106,9 @@ private:
     void endProgram();
 
     MainWindowServices m_services;
+    MainWindowControls m_controls;
 
-    // Shared state of the window.
-    Frame m_commandFrame{};
-    bool m_autoCruiseActive = false;
     int m_Shuangjihang = 0;
-    int m_Moshi = 0;
     bool m_exiting = false;
     bool m_firstTickLogged = false;
 
@@ -156,46 +118,9 @@ private:
     std::unique_ptr<LinkController> m_controller;
     std::unique_ptr<Transmitter> m_transmitter;
     std::unique_ptr<ReceiveGatherer> m_gatherer;
-    std::unique_ptr<PacedSequence> m_angleSequence;
-    std::unique_ptr<PacedSequence> m_querySequence;
+    std::unique_ptr<OperatorCommands> m_commands;
+    std::unique_ptr<ScheduledActions> m_scheduled;
     SessionEnd *m_sessionEnd = nullptr;
-
-    // Controls, by region.
-    QPushButton *m_search = nullptr;
-    QCheckBox *m_serialBox = nullptr;
-    QComboBox *m_portList = nullptr;
-    QCheckBox *m_networkBox = nullptr;
-    QLineEdit *m_host = nullptr;
-    QPushButton *m_connect = nullptr;
-    QLabel *m_switchOff = nullptr;
-    QLabel *m_switchOn = nullptr;
-
-    QPlainTextEdit *m_display = nullptr;
-
-    ScheduleList *m_schedule = nullptr;
-
-    QComboBox *m_address = nullptr;
-    QComboBox *m_cruiseMode = nullptr;
-    QComboBox *m_panSpeed = nullptr;
-    QComboBox *m_tiltSpeed = nullptr;
-    QLineEdit *m_panAngle = nullptr;
-    QLineEdit *m_tiltAngle = nullptr;
-    QComboBox *m_preset = nullptr;
-    QComboBox *m_track = nullptr;
-    QList<DirectionButton *> m_directionButtons;
-    QPushButton *m_cruise = nullptr;
-
-    QLineEdit *m_status = nullptr;
-    QLabel *m_banner = nullptr;
-    QLineEdit *m_date = nullptr;
-    QLineEdit *m_time = nullptr;
-
-    QTimer *m_clockTimer = nullptr;
-    QTimer *m_receiveTimer = nullptr;
-    QTimer *m_queryTimer = nullptr;
-    QTimer *m_angleTimer = nullptr;
-    QTimer *m_modeFollowUpTimer = nullptr;
-    QTimer *m_stopFollowUpTimer = nullptr;
 
     ScheduleEditor *m_editor = nullptr;
     QPointer<AboutWindow> m_about;

@@ -1,13 +1,15 @@
 // Construction of the main window: every control at its place, one builder
 // per region, the controls named so the window can be inspected by name.
+// The builders hand back the controls; the window connects them.
 
-#include "main_window.h"
+#include "main_window_layout.h"
 
 #include "directionbutton.h"
-#include "fonts.h"
+#include "wrappingbutton.h"
+
 #include "protocol/frame.h"
 #include "schedule/schedulelist.h"
-#include "wrappingbutton.h"
+#include "widgets/fonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,93 +110,91 @@ void setCaptionColour(QGroupBox *box, const QColor &colour) {
     }
 }
 
-} // namespace
-
-void MainWindow::buildWindow() {
-    setObjectName(QStringLiteral("云台控制"));
-    setWindowTitle(QStringLiteral("Tarvelo 云台控制"));
-    QIcon icon(QStringLiteral(":/icons/app.png"));
-    icon.addFile(QStringLiteral(":/icons/app16.png"));
-    setWindowIcon(icon);
-    // Minimise only: no maximise button, no close button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(1031, 551);
-    setFont(Fonts::Default());
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(224, 224, 224));
-    setPalette(pal);
-
-    auto *title = place<QLabel>(this, QStringLiteral("LblTitle"), {392, 0, 261, 33});
-    title->setText(QStringLiteral("Tarvelo"));
-    title->setFont(Fonts::SongTi(24));
-    title->setAlignment(Qt::AlignCenter);
-    QPalette red = title->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    title->setPalette(red);
-
-    buildPortFrame();
-    buildDisplayFrame();
-    buildScheduleFrame();
-    buildControlFrame();
-    buildStatusBar();
-    buildTimers();
-}
-
-void MainWindow::buildPortFrame() {
+void BuildPortFrame(QWidget *window, MainWindowControls &c) {
     auto *box =
-        frame(this, QStringLiteral("FramePort"), QStringLiteral("通讯设置"), {8, 32, 257, 193});
-    m_search =
+        frame(window, QStringLiteral("FramePort"), QStringLiteral("通讯设置"), {8, 32, 257, 193});
+    c.search =
         button(box, QStringLiteral("搜索"), QStringLiteral("重新搜索串口"), {144, 16, 105, 25});
-    m_serialBox = place<QCheckBox>(box, QStringLiteral("串口"), {8, 46, 80, 25});
-    m_serialBox->setText(QStringLiteral("串口通讯"));
+    c.serialBox = place<QCheckBox>(box, QStringLiteral("串口"), {8, 46, 80, 25});
+    c.serialBox->setText(QStringLiteral("串口通讯"));
     label(box, QStringLiteral("LblPort"), QStringLiteral("端口号"), 97, 49);
-    m_portList = comboBox(box, QStringLiteral("ComboComm"), {144, 48, 105, 20}, {});
-    m_networkBox = place<QCheckBox>(box, QStringLiteral("网络"), {8, 88, 80, 25});
-    m_networkBox->setText(QStringLiteral("网络通讯"));
+    c.portList = comboBox(box, QStringLiteral("ComboComm"), {144, 48, 105, 20}, {});
+    c.networkBox = place<QCheckBox>(box, QStringLiteral("网络"), {8, 88, 80, 25});
+    c.networkBox->setText(QStringLiteral("网络通讯"));
     label(box, QStringLiteral("IP地址"), QStringLiteral("IP 地址"), 96, 92);
-    m_host = place<QLineEdit>(box, QStringLiteral("设备IP"), {144, 88, 105, 20});
-    m_host->setEnabled(false);
-    m_connect =
+    c.host = place<QLineEdit>(box, QStringLiteral("设备IP"), {144, 88, 105, 20});
+    c.host->setEnabled(false);
+    c.connectButton =
         button(box, QStringLiteral("连接And断开连接"), QStringLiteral("连   接"), {8, 144, 81, 27});
-    m_connect->setFont(Fonts::SongTi(10.5));
-    m_switchOff = picture(box, QStringLiteral("ImgSwitchOff"), {184, 144, 32, 32},
+    c.connectButton->setFont(Fonts::SongTi(10.5));
+    c.switchOff = picture(box, QStringLiteral("ImgSwitchOff"), {184, 144, 32, 32},
                           QStringLiteral(":/icons/switch_off.png"));
-    m_switchOn = picture(box, QStringLiteral("ImgSwitchOn"), {184, 144, 32, 32},
+    c.switchOn = picture(box, QStringLiteral("ImgSwitchOn"), {184, 144, 32, 32},
                          QStringLiteral(":/icons/switch_on.png"));
-    m_switchOn->hide();
+    c.switchOn->hide();
     setCaptionColour(box, Qt::red);
 }
 
-void MainWindow::buildDisplayFrame() {
-    auto *box = frame(this, QStringLiteral("显示区"), {}, {8, 232, 257, 233});
+void BuildDisplayFrame(QWidget *window, MainWindowControls &c) {
+    auto *box = frame(window, QStringLiteral("显示区"), {}, {8, 232, 257, 233});
     label(box, QStringLiteral("Label3"), QStringLiteral("提示区"), 8, 24);
-    button(box, QStringLiteral("CmdClearReceive"), QStringLiteral("清空提示区"), {176, 16, 73, 25});
-    m_display = place<QPlainTextEdit>(box, QStringLiteral("TxtDisplay"), {8, 40, 241, 185});
-    m_display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_display->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_display->setReadOnly(true);
-    m_display->setTextInteractionFlags(Qt::NoTextInteraction);
+    c.clearLog = button(box, QStringLiteral("CmdClearReceive"), QStringLiteral("清空提示区"),
+                        {176, 16, 73, 25});
+    c.display = place<QPlainTextEdit>(box, QStringLiteral("TxtDisplay"), {8, 40, 241, 185});
+    c.display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    c.display->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    c.display->setReadOnly(true);
+    c.display->setTextInteractionFlags(Qt::NoTextInteraction);
     // Display only: the operator cannot type, select or scroll, yet the
     // traffic must stay readable, so the disabled look keeps normal text.
-    QPalette pal = m_display->palette();
+    QPalette pal = c.display->palette();
     pal.setColor(QPalette::Disabled, QPalette::Text, pal.color(QPalette::Active, QPalette::Text));
     pal.setColor(QPalette::Disabled, QPalette::Base, pal.color(QPalette::Active, QPalette::Base));
-    m_display->setPalette(pal);
+    c.display->setPalette(pal);
 }
 
-void MainWindow::buildScheduleFrame() {
+void BuildScheduleFrame(QWidget *window, MainWindowControls &c) {
     auto *box =
-        frame(this, QStringLiteral("Frame1"), QStringLiteral("定时配置区"), {272, 32, 465, 433});
-    m_schedule = new ScheduleList(box);
-    m_schedule->setGeometry(8, 16, 449, 388);
-    button(box, QStringLiteral("定时配置说明"), QStringLiteral("定时配置说明"), {8, 403, 89, 25});
+        frame(window, QStringLiteral("Frame1"), QStringLiteral("定时配置区"), {272, 32, 465, 433});
+    c.schedule = new ScheduleList(box);
+    c.schedule->setGeometry(8, 16, 449, 388);
+    c.scheduleHelp = button(box, QStringLiteral("定时配置说明"), QStringLiteral("定时配置说明"),
+                            {8, 403, 89, 25});
 }
 
-void MainWindow::buildControlFrame() {
+void BuildDirectionPad(QGroupBox *box, MainWindowControls &c) {
+    struct PadPlace {
+        const char *name;
+        const char *arrow;
+        int column, row;
+        quint8 directionBits;
+    };
+    // In the order the cruise toggle locks and unlocks them.
+    static const PadPlace pad[] = {
+        {"左上", "↖", 0, 0, DirLeft | DirUp},    {"上", "↑", 1, 0, DirUp},
+        {"右上", "↗", 2, 0, DirRight | DirUp},   {"右", "→", 2, 1, DirRight},
+        {"右下", "↘", 2, 2, DirRight | DirDown}, {"下", "↓", 1, 2, DirDown},
+        {"左下", "↙", 0, 2, DirLeft | DirDown},  {"左", "←", 0, 1, DirLeft},
+    };
+    const int xs[] = {24, 112, 200};
+    const int ys[] = {240, 304, 368};
+    for (const PadPlace &p : pad) {
+        auto *b = new DirectionButton(QString::fromUtf8(p.arrow), box);
+        b->setObjectName(QString::fromUtf8(p.name));
+        b->setGeometry(xs[p.column], ys[p.row], 56, 56);
+        b->setFont(Fonts::SongTi(42, true));
+        b->setFocusPolicy(Qt::NoFocus);
+        c.pad << PadButton{b, p.directionBits};
+    }
+    c.cruise = new WrappingButton(QStringLiteral("自动  巡航"), box);
+    c.cruise->setObjectName(QStringLiteral("中"));
+    c.cruise->setGeometry(104, 304, 73, 57);
+    c.cruise->setFont(Fonts::YaHei(14.25, true));
+}
+
+void BuildControlFrame(QWidget *window, MainWindowControls &c) {
     auto *box =
-        frame(this, QStringLiteral("配置"), QStringLiteral("设备控制区"), {744, 32, 281, 433});
+        frame(window, QStringLiteral("配置"), QStringLiteral("设备控制区"), {744, 32, 281, 433});
 
     struct LabelPlace {
         int index;
@@ -213,33 +213,40 @@ void MainWindow::buildControlFrame() {
               l.width);
 
     const QStringList speeds = numberTexts(0, 64);
-    m_address = comboBox(box, QStringLiteral("探照灯"), {64, 20, 73, 20}, numberTexts(0, 255));
-    m_cruiseMode =
+    c.address = comboBox(box, QStringLiteral("探照灯"), {64, 20, 73, 20}, numberTexts(0, 255));
+    c.cruiseMode =
         comboBox(box, QStringLiteral("巡航模式"), {200, 20, 73, 20},
                  {QStringLiteral("巡航一"), QStringLiteral("巡航二"), QStringLiteral("巡航三")});
-    m_panSpeed = comboBox(box, QStringLiteral("水平速度"), {64, 43, 73, 20}, speeds);
-    m_tiltSpeed = comboBox(box, QStringLiteral("垂直速度"), {200, 44, 73, 20}, speeds);
-    m_panAngle = place<QLineEdit>(box, QStringLiteral("水平角度"), {64, 67, 73, 20});
-    m_panAngle->setText(QStringLiteral("60"));
-    m_tiltAngle = place<QLineEdit>(box, QStringLiteral("垂直角度"), {200, 67, 73, 20});
-    m_tiltAngle->setText(QStringLiteral("60"));
-    button(box, QStringLiteral("确认发送角度"), QStringLiteral("确认发送角度"), {8, 91, 82, 25});
-    button(box, QStringLiteral("查询位置"), QStringLiteral("位置查询"), {192, 91, 82, 25});
-    m_preset = comboBox(box, QStringLiteral("预置位"), {53, 128, 57, 20}, numberTexts(1, 255));
-    m_track = comboBox(box, QStringLiteral("巡迹"), {53, 161, 57, 20}, numberTexts(0, 7));
+    c.panSpeed = comboBox(box, QStringLiteral("水平速度"), {64, 43, 73, 20}, speeds);
+    c.tiltSpeed = comboBox(box, QStringLiteral("垂直速度"), {200, 44, 73, 20}, speeds);
+    c.panAngle = place<QLineEdit>(box, QStringLiteral("水平角度"), {64, 67, 73, 20});
+    c.panAngle->setText(QStringLiteral("60"));
+    c.tiltAngle = place<QLineEdit>(box, QStringLiteral("垂直角度"), {200, 67, 73, 20});
+    c.tiltAngle->setText(QStringLiteral("60"));
+    c.sendAngles = button(box, QStringLiteral("确认发送角度"), QStringLiteral("确认发送角度"),
+                          {8, 91, 82, 25});
+    c.queryPosition =
+        button(box, QStringLiteral("查询位置"), QStringLiteral("位置查询"), {192, 91, 82, 25});
+    c.preset = comboBox(box, QStringLiteral("预置位"), {53, 128, 57, 20}, numberTexts(1, 255));
+    c.track = comboBox(box, QStringLiteral("巡迹"), {53, 161, 57, 20}, numberTexts(0, 7));
 
     struct ButtonPlace {
+        QPushButton *MainWindowControls::*control;
         const char *name;
         QRect geometry;
     };
     static const ButtonPlace buttons[] = {
-        {"调用", {112, 125, 49, 25}},     {"设置", {168, 125, 49, 25}},
-        {"删除", {224, 125, 49, 25}},     {"调用巡迹", {112, 157, 73, 25}},
-        {"停止巡迹", {200, 157, 73, 25}}, {"开", {56, 193, 81, 25}},
-        {"关", {168, 193, 81, 25}},
+        {&MainWindowControls::callPreset, "调用", {112, 125, 49, 25}},
+        {&MainWindowControls::setPreset, "设置", {168, 125, 49, 25}},
+        {&MainWindowControls::deletePreset, "删除", {224, 125, 49, 25}},
+        {&MainWindowControls::callTrack, "调用巡迹", {112, 157, 73, 25}},
+        {&MainWindowControls::stopTrack, "停止巡迹", {200, 157, 73, 25}},
+        {&MainWindowControls::lampOn, "开", {56, 193, 81, 25}},
+        {&MainWindowControls::lampOff, "关", {168, 193, 81, 25}},
     };
     for (const ButtonPlace &b : buttons)
-        button(box, QString::fromUtf8(b.name), QString::fromUtf8(b.name), b.geometry);
+        c.*b.control =
+            button(box, QString::fromUtf8(b.name), QString::fromUtf8(b.name), b.geometry);
 
     const int lineYs[] = {88, 120, 152, 184, 224};
     for (int i = 0; i < 5; ++i) {
@@ -249,76 +256,83 @@ void MainWindow::buildControlFrame() {
         line->setFrameShadow(QFrame::Sunken);
     }
 
-    buildDirectionPad(box);
+    BuildDirectionPad(box, c);
 }
 
-void MainWindow::buildDirectionPad(QGroupBox *box) {
-    struct PadButton {
-        const char *name;
-        const char *arrow;
-        int column, row;
-        quint8 directionBits;
-    };
-    // In the order the cruise toggle locks and unlocks them.
-    static const PadButton pad[] = {
-        {"左上", "↖", 0, 0, DirLeft | DirUp},    {"上", "↑", 1, 0, DirUp},
-        {"右上", "↗", 2, 0, DirRight | DirUp},   {"右", "→", 2, 1, DirRight},
-        {"右下", "↘", 2, 2, DirRight | DirDown}, {"下", "↓", 1, 2, DirDown},
-        {"左下", "↙", 0, 2, DirLeft | DirDown},  {"左", "←", 0, 1, DirLeft},
-    };
-    const int xs[] = {24, 112, 200};
-    const int ys[] = {240, 304, 368};
-    for (const PadButton &p : pad) {
-        auto *b = new DirectionButton(QString::fromUtf8(p.arrow), box);
-        b->setObjectName(QString::fromUtf8(p.name));
-        b->setGeometry(xs[p.column], ys[p.row], 56, 56);
-        b->setFont(Fonts::SongTi(42, true));
-        b->setFocusPolicy(Qt::NoFocus);
-        const quint8 bits = p.directionBits;
-        connect(b, &DirectionButton::held, this, [this, bits] { directionHeld(bits); });
-        connect(b, &DirectionButton::letGo, this, &MainWindow::directionLetGo);
-        m_directionButtons << b;
-    }
-    m_cruise = new WrappingButton(QStringLiteral("自动  巡航"), box);
-    m_cruise->setObjectName(QStringLiteral("中"));
-    m_cruise->setGeometry(104, 304, 73, 57);
-    m_cruise->setFont(Fonts::YaHei(14.25, true));
+// The bar along the bottom; the window's timers belong to it.
+QGroupBox *BuildStatusBar(QWidget *window, MainWindowControls &c) {
+    auto *box = frame(window, QStringLiteral("瞎搞区"), {}, {8, 464, 1017, 81});
+    c.about = button(box, QStringLiteral("CmdAbout"), QStringLiteral("关于"), {8, 16, 49, 25});
+    c.status = statusBox(box, QStringLiteral("TxtStatus"), {8, 48, 225, 25}, Qt::AlignLeft);
+    c.banner = picture(box, QStringLiteral("Image1"), {408, 13, 150, 60});
+    c.date = statusBox(box, QStringLiteral("TxtDate"), {824, 48, 105, 25}, Qt::AlignCenter);
+    c.time = statusBox(box, QStringLiteral("TxtTime"), {928, 48, 81, 25}, Qt::AlignCenter);
+    c.exit = button(box, QStringLiteral("CmdExit"), QStringLiteral("退出程序"), {944, 16, 65, 25});
+    return box;
 }
 
-void MainWindow::buildStatusBar() {
-    auto *box = frame(this, QStringLiteral("瞎搞区"), {}, {8, 464, 1017, 81});
-    button(box, QStringLiteral("CmdAbout"), QStringLiteral("关于"), {8, 16, 49, 25});
-    m_status = statusBox(box, QStringLiteral("TxtStatus"), {8, 48, 225, 25}, Qt::AlignLeft);
-    m_banner = picture(box, QStringLiteral("Image1"), {408, 13, 150, 60});
-    m_date = statusBox(box, QStringLiteral("TxtDate"), {824, 48, 105, 25}, Qt::AlignCenter);
-    m_time = statusBox(box, QStringLiteral("TxtTime"), {928, 48, 81, 25}, Qt::AlignCenter);
-    button(box, QStringLiteral("CmdExit"), QStringLiteral("退出程序"), {944, 16, 65, 25});
-}
-
-void MainWindow::buildTimers() {
-    struct TimerSpec {
-        QTimer **timer;
+void BuildTimers(QGroupBox *owner, MainWindowControls &c) {
+    // Where each timer goes in the controls, its object name and interval.
+    struct TimerSetting {
+        QTimer *MainWindowControls::*timer;
         const char *name;
         int interval;
     };
-    const TimerSpec timers[] = {
-        {&m_clockTimer, "TmrDateTime", 100},
-        {&m_receiveTimer, "Rtimer", 10},
-        {&m_queryTimer, "AngleGetFromEnquipmentTimer", 20},
-        {&m_angleTimer, "AngleToEnquipmentTimer", 20},
-        {&m_modeFollowUpTimer, "CommandApply_3定时1000", 1000},
-        {&m_stopFollowUpTimer, "CommandApply_5定时1000", 1000},
+    static const TimerSetting timers[] = {
+        {&MainWindowControls::clockTimer, "TmrDateTime", 100},
+        {&MainWindowControls::receiveTimer, "Rtimer", 10},
+        {&MainWindowControls::queryTimer, "AngleGetFromEnquipmentTimer", 20},
+        {&MainWindowControls::angleTimer, "AngleToEnquipmentTimer", 20},
+        {&MainWindowControls::modeFollowUpTimer, "CommandApply_3定时1000", 1000},
+        {&MainWindowControls::stopFollowUpTimer, "CommandApply_5定时1000", 1000},
     };
-    auto *owner = findChild<QGroupBox *>(QStringLiteral("瞎搞区"));
-    for (const TimerSpec &t : timers) {
+    for (const TimerSetting &t : timers) {
         auto *timer = new QTimer(owner);
         timer->setObjectName(QString::fromUtf8(t.name));
         timer->setInterval(t.interval);
         // Pacing matters (the follow-ups come one second later, the pairs
         // of frames 100 ms apart): no coarse-timer slack.
         timer->setTimerType(Qt::PreciseTimer);
-        *t.timer = timer;
+        c.*t.timer = timer;
     }
+}
+
+void BuildWindowFrame(QWidget *window) {
+    window->setObjectName(QStringLiteral("云台控制"));
+    window->setWindowTitle(QStringLiteral("Tarvelo 云台控制"));
+    QIcon icon(QStringLiteral(":/icons/app.png"));
+    icon.addFile(QStringLiteral(":/icons/app16.png"));
+    window->setWindowIcon(icon);
+    // Minimise only: no maximise button, no close button.
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    window->setFixedSize(1031, 551);
+    window->setFont(Fonts::Default());
+    window->setAutoFillBackground(true);
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, QColor(224, 224, 224));
+    window->setPalette(pal);
+
+    auto *title = place<QLabel>(window, QStringLiteral("LblTitle"), {392, 0, 261, 33});
+    title->setText(QStringLiteral("Tarvelo"));
+    title->setFont(Fonts::SongTi(24));
+    title->setAlignment(Qt::AlignCenter);
+    QPalette red = title->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    title->setPalette(red);
+}
+
+} // namespace
+
+MainWindowControls LayOutMainWindow(QWidget *window) {
+    MainWindowControls controls;
+    BuildWindowFrame(window);
+    BuildPortFrame(window, controls);
+    BuildDisplayFrame(window, controls);
+    BuildScheduleFrame(window, controls);
+    BuildControlFrame(window, controls);
+    BuildTimers(BuildStatusBar(window, controls), controls);
+    return controls;
 }
 
 } // namespace tarvelo

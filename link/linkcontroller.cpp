@@ -16,12 +16,6 @@ const QString PortOpenedInfix = QStringLiteral("，已打开，");
 const QString PortClosedSuffix = QStringLiteral("，已关闭");
 const QString PortBusySuffix = QStringLiteral("已被其它程序打开，请选择其它串口！");
 
-// The line settings of every connect.
-const QString Speed = QStringLiteral("9600");
-const QString Parity = QStringLiteral("N");
-const QString DataBits = QStringLiteral("8");
-const QString StopBits = QStringLiteral("1");
-
 } // namespace
 
 LinkController::LinkController(SerialLink &serial, NetworkLink &network, QObject *parent)
@@ -38,6 +32,15 @@ LinkController::LinkController(SerialLink &serial, NetworkLink &network, QObject
 
 LinkKind LinkController::kind() const {
     return m_view.networkTicked ? LinkKind::Network : LinkKind::Serial;
+}
+
+DeviceLink *LinkController::connectedLink() const {
+    // While the link is up exactly one transport box is ticked.
+    if (!linkUp())
+        return nullptr;
+    if (kind() == LinkKind::Network)
+        return &m_network;
+    return &m_serial;
 }
 
 void LinkController::setLinkActive(bool active) {
@@ -113,7 +116,8 @@ void LinkController::takeDown() {
 bool LinkController::connectSerial(const QString &portName) {
     // LinkActive stays true on a failure: the next press takes the link down
     // again (Serial stalled) before another one connects.
-    if (!m_serial.SetSerialPortSettings(portName, Speed, Parity, DataBits, StopBits)) {
+    if (!m_serial.SetSerialPortSettings(portName, DeviceLine.speed, DeviceLine.parity,
+                                        DeviceLine.dataBits, DeviceLine.stopBits)) {
         m_state = State::SerialStalled;
         publish();
         return false;

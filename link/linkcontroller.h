@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/devicelink.h"
+
 #include <QObject>
 #include <QString>
 
@@ -28,7 +30,8 @@ struct LinkView {
 };
 
 // The transport choice and the connect/disconnect cycle of the main window.
-class LinkController : public QObject {
+// It also says which link the frames go out on.
+class LinkController : public QObject, public LinkChoice {
     Q_OBJECT
 public:
     enum class State {
@@ -55,6 +58,8 @@ public:
     const LinkView &view() const { return m_view; }
     // True while the link indicator reads "断开连接".
     bool linkUp() const { return m_view.caption == DisconnectCaption; }
+    // The link of the ticked transport while the link is up.
+    DeviceLink *connectedLink() const override;
 
     // Press of 连接And断开连接 with the texts of ComboComm and 设备IP.
     void press(const QString &portName, const QString &host);

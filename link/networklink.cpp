@@ -6,7 +6,7 @@
 namespace tarvelo {
 
 NetworkLink::NetworkLink(QObject *parent)
-    : QObject(parent) {
+    : DeviceLink(parent) {
     connect(&m_socket, &QTcpSocket::connected, this, &NetworkLink::onConnected);
     connect(&m_socket, &QTcpSocket::disconnected, this, &NetworkLink::onDisconnected);
     connect(&m_socket, &QTcpSocket::readyRead, this,
@@ -28,12 +28,12 @@ void NetworkLink::close() {
     m_socket.abort();
 }
 
-bool NetworkLink::isConnected() const {
+bool NetworkLink::isOpen() const {
     return m_socket.state() == QAbstractSocket::ConnectedState;
 }
 
 bool NetworkLink::send(const QByteArray &bytes) {
-    if (!isConnected())
+    if (!isOpen())
         return false;
     if (m_socket.write(bytes) != bytes.size())
         return false;

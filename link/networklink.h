@@ -1,15 +1,18 @@
 #pragma once
 
+#include "protocol/devicelink.h"
+
 #include <QByteArray>
-#include <QObject>
 #include <QTcpSocket>
 
 namespace tarvelo {
 
 inline constexpr quint16 DevicePort = 4196;
 
-// The TCP client of the main window; the program is always the client.
-class NetworkLink : public QObject {
+// The TCP client of the main window; the program is always the client. Each
+// delivery of the socket is one chunk (dataArrived); lost() comes when an
+// established connection was closed by the device or broke.
+class NetworkLink : public DeviceLink {
     Q_OBJECT
 public:
     explicit NetworkLink(QObject *parent = nullptr);
@@ -21,16 +24,14 @@ public:
     // literals are taken, so no name lookup ever happens.
     bool connectTo(const QString &host, quint16 port = DevicePort);
     // Closes in any state, without waiting and without signals.
-    void close();
-    bool isConnected() const;
+    void close() override;
+    // Connected, not merely connecting.
+    bool isOpen() const override;
     // The frame leaves at once (no Nagle delay).
-    bool send(const QByteArray &bytes);
+    bool send(const QByteArray &bytes) override;
 
 signals:
     void connected();
-    void dataArrived(const QByteArray &chunk);
-    // An established connection was closed by the device or broke.
-    void lost();
 
 private:
     void onConnected();

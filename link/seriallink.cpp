@@ -58,13 +58,13 @@ std::optional<LineSettings> ParseLineSettings(const QString &speed, const QStrin
 } // namespace
 
 SerialLink::SerialLink(QObject *parent)
-    : QObject(parent)
+    : DeviceLink(parent)
     , m_device(PortNames::DeviceFor(PortNames::DefaultPortName()))
     , m_displayName(PortNames::DisplayName(PortNames::DefaultPortName())) {
     m_port.setPortName(m_device);
     connect(&m_port, &QSerialPort::readyRead, this, [this] {
         if (!m_pulling)
-            emit dataReceived();
+            emit bytesWaiting();
     });
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onPortError);
 }
@@ -148,7 +148,7 @@ void SerialLink::close() {
     m_port.clearError();
 }
 
-bool SerialLink::write(const QByteArray &bytes) {
+bool SerialLink::send(const QByteArray &bytes) {
     return m_port.isOpen() && m_port.write(bytes) == bytes.size();
 }
 
@@ -157,6 +157,12 @@ QByteArray SerialLink::readAll() {
         return QByteArray();
     pullWaitingBytes();
     return m_port.readAll();
+}
+
+void SerialLink::passOnWaitingBytes() {
+    if (!m_port.isOpen())
+        return;
+    emit dataArrived(readAll());
 }
 
 void SerialLink::discardInput() {

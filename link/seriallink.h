@@ -1,14 +1,31 @@
 #pragma once
 
-#include <QObject>
+#include "protocol/devicelink.h"
+
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
 namespace tarvelo {
 
-// The serial port object of the main window: 9600,N,8,1, raw bytes.
-class SerialLink : public QObject {
+// The line settings as the port's settings take them, speed, parity letter,
+// data bits and stop bits.
+struct LineSettingTexts {
+    QString speed;
+    QString parity;
+    QString dataBits;
+    QString stopBits;
+};
+
+// The head's line, 9600,N,8,1, at start-up and at every connect.
+inline const LineSettingTexts DeviceLine{QStringLiteral("9600"), QStringLiteral("N"),
+                                         QStringLiteral("8"), QStringLiteral("1")};
+
+// The serial port object of the main window: raw bytes at the line settings
+// it was given. Its chunks (dataArrived) are what the gathering reads; lost()
+// comes when the open port failed underneath (adapter removed, far end gone),
+// after the port has been closed.
+class SerialLink : public DeviceLink {
     Q_OBJECT
 public:
     enum class OpenResult { Opened, Busy, Failed };
@@ -37,8 +54,8 @@ public:
     // other reason (missing, not a serial device, not allowed). An open
     // port stays open and counts as opened.
     OpenResult open();
-    void close();
-    bool isOpen() const { return m_port.isOpen(); }
+    void close() override;
+    bool isOpen() const override { return m_port.isOpen(); }
 
     // The port as the status texts name it ("COM3", "ttyUSB0").
     QString displayName() const { return m_displayName; }
@@ -46,16 +63,18 @@ public:
     QString lineSettings() const { return m_lineSettings; }
 
     // Writes all bytes, in order; nothing waiting is discarded first.
-    bool write(const QByteArray &bytes);
+    bool send(const QByteArray &bytes) override;
     // Every byte that has arrived so far, also those not yet announced.
     QByteArray readAll();
+    // The gathering's read: every waiting byte handed on as one chunk
+    // (dataArrived). Nothing while the port is closed.
+    void passOnWaitingBytes();
     void discardInput();
 
 signals:
-    void dataReceived();
-    // The open port failed underneath (adapter removed, far end gone).
-    // The port is closed before this is emitted.
-    void lost();
+    // The data-received event: bytes wait to be read. The gathering starts
+    // on it; the bytes themselves come with dataArrived.
+    void bytesWaiting();
 
 private:
     void onPortError(QSerialPort::SerialPortError error);

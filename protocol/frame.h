@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 
 namespace tarvelo {
 
@@ -12,6 +13,10 @@ namespace tarvelo {
 using Frame = std::array<quint8, 7>;
 
 inline constexpr quint8 FrameSync = 0xFF;
+
+// A frame that waits for the device address, which is read afresh at the
+// moment the frame is sent.
+using FrameBuilder = std::function<Frame(quint8 address)>;
 
 // Bits of command byte 2 (frame byte 3) for manual motion.
 enum DirectionBit : quint8 {

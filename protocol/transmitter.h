@@ -5,16 +5,13 @@
 namespace tarvelo {
 
 class CommLog;
-class LinkController;
-class NetworkLink;
-class SerialLink;
+class LinkChoice;
 
 // The single transmit path: every command frame of the program goes out
 // through SendFrame.
 class Transmitter {
 public:
-    Transmitter(const LinkController &controller, SerialLink &serial, NetworkLink &network,
-                CommLog &log);
+    Transmitter(const LinkChoice &links, CommLog &log);
 
     // Drops the frame silently unless the link indicator reads "断开连接".
     // Otherwise writes the checksum into byte 6, logs the frame and writes
@@ -22,9 +19,7 @@ public:
     void SendFrame(Frame &frame);
 
 private:
-    const LinkController &m_controller;
-    SerialLink &m_serial;
-    NetworkLink &m_network;
+    const LinkChoice &m_links;
     CommLog &m_log;
 };
 

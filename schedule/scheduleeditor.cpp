@@ -1,13 +1,14 @@
 #include "scheduleeditor.h"
 
 #include "schedulemodel.h"
-#include "songfont.h"
 #include "timecheck.h"
+
+#include "widgets/centrewindow.h"
+#include "widgets/fonts.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QScreen>
 #include <QSignalBlocker>
 
 namespace tarvelo {
@@ -43,7 +44,7 @@ QString ModeBoxCaption(int code) {
 
 // A frame's font would pass on to its children, which have their own.
 QFont EditorControlFont() {
-    return SongFont(14.25, true);
+    return Fonts::SongTi(14.25, true);
 }
 
 template<typename Widget>
@@ -127,8 +128,10 @@ QCheckBox *ScheduleEditor::modeBox(int code) {
 }
 
 void ScheduleEditor::showEditor() {
-    if (!m_placed)
-        centreOnScreen();
+    if (!m_placed) {
+        CentreWindow(this);
+        m_placed = true;
+    }
     show();
     raise();
     activateWindow();
@@ -176,16 +179,6 @@ void ScheduleEditor::resetControls() {
         const QSignalBlocker blocker(box);
         box->setChecked(false);
     }
-}
-
-void ScheduleEditor::centreOnScreen() {
-    const QScreen *screen = this->screen();
-    if (!screen)
-        return;
-    QRect placed = frameGeometry();
-    placed.moveCenter(screen->availableGeometry().center());
-    move(placed.topLeft());
-    m_placed = true;
 }
 
 } // namespace tarvelo

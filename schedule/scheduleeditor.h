@@ -48,7 +48,6 @@ private:
     void chooseMode(int code, bool ticked);
     void checkTimeText(const QString &text);
     void resetControls();
-    void centreOnScreen();
 
     ArmedTimes m_armed;
     QString m_mode;

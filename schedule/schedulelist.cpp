@@ -1,7 +1,8 @@
 #include "schedulelist.h"
 
 #include "schedulemodel.h"
-#include "songfont.h"
+
+#include "widgets/fonts.h"
 
 namespace tarvelo {
 
@@ -19,7 +20,7 @@ QListWidgetItem *NewRowItem(const QString &text) {
 ScheduleList::ScheduleList(QWidget *parent)
     : QListWidget(parent) {
     setObjectName(QStringLiteral("定时配置"));
-    setFont(SongFont(10.5, true));
+    setFont(Fonts::SongTi(10.5, true));
     for (int row = 0; row < ScheduleRowCount; ++row)
         addItem(NewRowItem(InitialRowText(row)));
     connect(this, &QListWidget::itemDoubleClicked, this,

@@ -17,7 +17,6 @@ PACKAGES=(
     qt6-base-dev qt6-serialport-dev libgl-dev
     fonts-noto-cjk
 )
-TEST_PACKAGES=(clang libclang-rt-14-dev)
 
 as_user() {
     # Under sudo the build belongs to the user who asked for it.
@@ -43,6 +42,12 @@ install_missing() {
         "${missing[@]}"
 }
 
+# The sanitizer and libFuzzer runtimes of the clang that is installed
+# (libclang-rt-14-dev for clang 14).
+clang_runtime_package() {
+    echo "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+}
+
 # build DIR [cmake options] [-- targets]
 build() {
     local dir="$1"; shift
@@ -65,29 +70,36 @@ run_program() {
     as_user "$BUILD/tarvelo"
 }
 
-# Runs one suite; its count of passed tests is added to PASSED.
+# Runs one suite and stops the script when it fails; the count of passed
+# tests is added to PASSED.
 PASSED=0
 run_suite() {
-    local dir="$1" timeout="$2" log
+    local dir="$1" timeout="$2" log passed status=0
     log="$(mktemp)"
     as_user ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout "$timeout" 2>&1 |
-        tee "$log"
-    PASSED=$((PASSED + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")))
+        tee "$log" || status=$?
+    # No summary line (CTest stopped early, or some tests failed): no count.
+    passed="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")"
     rm -f "$log"
+    [[ $status -eq 0 ]] || return "$status"
+    PASSED=$((PASSED + ${passed:-0}))
 }
 
 run_tests() {
-    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    build "$BUILD"
+    install_missing "${PACKAGES[@]}" clang
+    install_missing "$(clang_runtime_package)"
+    # Warnings are errors here, and only here: see TARVELO_WERROR.
+    build "$BUILD" -DTARVELO_WERROR=ON
     run_suite "$BUILD" 300
 
     echo "== The same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-    build "$BUILD-asan" -DTARVELO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    build "$BUILD-asan" -DTARVELO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTARVELO_WERROR=ON
     run_suite "$BUILD-asan" 600
 
     if [[ -x "$ROOT/tests/fuzz/run.sh" ]]; then
         echo "== Short fuzz runs"
-        as_user bash "$ROOT/tests/fuzz/run.sh" "$BUILD-fuzz" "${TARVELO_FUZZ_SECONDS:-10}"
+        as_user env TARVELO_WERROR=ON \
+            bash "$ROOT/tests/fuzz/run.sh" "$BUILD-fuzz" "${TARVELO_FUZZ_SECONDS:-10}"
     fi
     echo "summary: $PASSED passed, 0 failed"
 }

@@ -2,6 +2,7 @@
 // widgets and a real link, and every frame sent is logged.
 
 #include "appfixture.h"
+#include "hextext.h"
 #include "linkhelpers.h"
 
 #include "link/linkcontroller.h"
@@ -96,7 +97,7 @@ void CommandsTest::commandTable() {
     auto row = [](const char *tag, const char *control, const char *action, Fields fields,
                   const char *frame) {
         QTest::newRow(tag) << QString::fromUtf8(control) << QString::fromUtf8(action) << fields
-                           << hex(frame);
+                           << Hex(frame);
     };
     Fields f;
     row("left press", "左", "press", f, "FF 01 00 04 3F 00 44");
@@ -166,7 +167,7 @@ void CommandsTest::framesSentBackToBackLeaveWholeAndInOrder() {
     app.child<QPushButton>(QStringLiteral("关"))->click();
     app.child<QPushButton>(QStringLiteral("停止巡迹"))->click();
     QCOMPARE(readPty(app, pty, 21).toHex(' '),
-             hex("FF 01 00 09 00 02 0C FF 01 00 0B 00 02 0E FF 01 00 00 00 00 01").toHex(' '));
+             Hex("FF 01 00 09 00 02 0C FF 01 00 0B 00 02 0E FF 01 00 00 00 00 01").toHex(' '));
 }
 
 void CommandsTest::nothingIsSentOrLoggedWithoutALink() {
@@ -192,11 +193,11 @@ void CommandsTest::holdingSendsOneMoveAndReleasingOutsideStillStops() {
     typeFields(app, {});
     auto *up = app.child<QPushButton>(QStringLiteral("上"));
     QTest::mousePress(up, Qt::LeftButton);
-    QCOMPARE(peer.read(7).toHex(' '), hex("FF 01 00 08 00 3F 48").toHex(' '));
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 08 00 3F 48").toHex(' '));
     QCOMPARE(peer.readFor(300), QByteArray()); // held: nothing more
     // Let go with the pointer well outside the button.
     QTest::mouseRelease(up, Qt::LeftButton, {}, QPoint(-40, 200));
-    QCOMPARE(peer.read(7).toHex(' '), hex("FF 01 00 00 00 00 01").toHex(' '));
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 00 00 00 01").toHex(' '));
     QCOMPARE(peer.readFor(50), QByteArray());
 }
 
@@ -225,14 +226,14 @@ void CommandsTest::cruiseToggleLocksThePadAndSendsStartThenStop() {
     QVERIFY(app.window->autoCruiseActive());
     for (const QString &name : pad)
         QVERIFY2(!app.child<QPushButton>(name)->isEnabled(), qPrintable(name));
-    QCOMPARE(peer.read(7).toHex(' '), hex("FF 01 00 07 00 63 6B").toHex(' '));
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 
     cruise->click();
     QCOMPARE(cruise->text(), QStringLiteral("自动  巡航"));
     QVERIFY(!app.window->autoCruiseActive());
     for (const QString &name : pad)
         QVERIFY2(app.child<QPushButton>(name)->isEnabled(), qPrintable(name));
-    QCOMPARE(peer.read(7).toHex(' '), hex("FF 01 00 00 00 00 01").toHex(' '));
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 00 00 00 01").toHex(' '));
 }
 
 void CommandsTest::cruiseWithoutALinkOnlyShowsTheMessage() {
@@ -253,7 +254,7 @@ void CommandsTest::cruiseStaysOnAcrossADisconnectUntilCancelled() {
     typeFields(app, {});
     auto *cruise = app.child<QPushButton>(QStringLiteral("中"));
     cruise->click();
-    QCOMPARE(peer.read(7).toHex(' '), hex("FF 01 00 07 00 63 6B").toHex(' '));
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 
     pressConnect(app); // disconnect
     QCOMPARE(caption(app), QStringLiteral("连   接"));
@@ -266,7 +267,7 @@ void CommandsTest::cruiseStaysOnAcrossADisconnectUntilCancelled() {
     TcpPeer again(QStringLiteral("127.0.2.2"));
     QVERIFY(connectNetwork(app, again, QStringLiteral("127.0.2.2")));
     cruise->click();
-    QCOMPARE(again.read(7).toHex(' '), hex("FF 01 00 00 00 00 01").toHex(' '));
+    QCOMPARE(again.read(7).toHex(' '), Hex("FF 01 00 00 00 00 01").toHex(' '));
     QVERIFY(app.child<QPushButton>(QStringLiteral("左"))->isEnabled());
 }
 
@@ -345,7 +346,7 @@ void CommandsTest::clearDiscardsUnreadSerialInput() {
     AppFixture app;
     PtyPair pty;
     QVERIFY(connectSerial(app, pty));
-    QVERIFY(pty.writeMaster(hex("FF 01 00 07 00 01 09")));
+    QVERIFY(pty.writeMaster(Hex("FF 01 00 07 00 01 09")));
     QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
     app.child<QPushButton>(QStringLiteral("CmdClearReceive"))->click();
     // The gathering runs its course and finds nothing.
@@ -417,7 +418,7 @@ void CommandsTest::deviceNumberOnTheSerialLineChangesOnlyTheNextFrames() {
     QCOMPARE(caption(app), DisconnectCaption);
     QCOMPARE(readPty(app, pty, 1, 50), QByteArray());
     app.child<QPushButton>(QStringLiteral("开"))->click();
-    QCOMPARE(readPty(app, pty, 7).toHex(' '), hex("FF 07 00 09 00 02 12").toHex(' '));
+    QCOMPARE(readPty(app, pty, 7).toHex(' '), Hex("FF 07 00 09 00 02 12").toHex(' '));
 }
 
 void CommandsTest::typedDeviceNumberIsUsedAsTypedWithoutRewritingTheHost() {
@@ -434,7 +435,7 @@ void CommandsTest::typedDeviceNumberIsUsedAsTypedWithoutRewritingTheHost() {
     QCOMPARE(numbers->currentText(), QStringLiteral("7"));
     QCOMPARE(numbers->count(), 256);
     app.child<QPushButton>(QStringLiteral("开"))->click();
-    QCOMPARE(peer.read(7).toHex(' '), hex("FF 07 00 09 00 02 12").toHex(' '));
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 07 00 09 00 02 12").toHex(' '));
     QCOMPARE(app.child<QLineEdit>(QStringLiteral("设备IP"))->text(), Host);
     QCOMPARE(caption(app), DisconnectCaption);
 }

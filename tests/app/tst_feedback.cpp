@@ -2,6 +2,7 @@
 // position query go out as paced pairs of frames, stepped tick by tick.
 
 #include "appfixture.h"
+#include "hextext.h"
 #include "linkhelpers.h"
 
 #include "link/networklink.h"
@@ -50,7 +51,7 @@ void FeedbackTest::serialReplyIsReadOnTheThirdTick() {
     AppFixture app;
     PtyPair pty;
     QVERIFY(connectSerial(app, pty));
-    QVERIFY(pty.writeMaster(hex("FF 01 00 59 23 28 A5")));
+    QVERIFY(pty.writeMaster(Hex("FF 01 00 59 23 28 A5")));
     QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
     QVERIFY(app.timer("Rtimer")->isActive());
 
@@ -69,10 +70,10 @@ void FeedbackTest::secondDataEventDuringGatheringDoesNotRestartTheCount() {
     AppFixture app;
     PtyPair pty;
     QVERIFY(connectSerial(app, pty));
-    QVERIFY(pty.writeMaster(hex("FF 01 00 59 30 39 C4")));
+    QVERIFY(pty.writeMaster(Hex("FF 01 00 59 30 39 C4")));
     QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
     app.window->RtimerTick();
-    QVERIFY(pty.writeMaster(hex("FF 01 00 5B 00 05 61")));
+    QVERIFY(pty.writeMaster(Hex("FF 01 00 5B 00 05 61")));
     QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
     QCOMPARE(app.window->receiveTickCount(), 1);
     app.window->RtimerTick();
@@ -85,18 +86,18 @@ void FeedbackTest::networkDeliveriesAreDecodedOneByOne() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    peer.write(hex("FF 01 00 5B 00 05 61"));
+    peer.write(Hex("FF 01 00 5B 00 05 61"));
     QTRY_COMPARE(app.window->commLog().text(), QStringLiteral("\r\n<--垂直角度：0.05 °\r\n"));
 
     app.window->commLog().clear();
     QSignalSpy deliveries(&app.window->networkLink(), &NetworkLink::dataArrived);
-    peer.write(hex("FF 01 00"));
+    peer.write(Hex("FF 01 00"));
     QVERIFY(deliveries.wait());
-    peer.write(hex("59 23 28 A5"));
+    peer.write(Hex("59 23 28 A5"));
     QVERIFY(deliveries.wait());
     QCOMPARE(app.window->commLog().text(), QString()); // a reply cut in two is lost
 
-    peer.write(hex("FF 01 00 07 00 01 09"));
+    peer.write(Hex("FF 01 00 07 00 01 09"));
     QTRY_COMPARE(app.window->commLog().text(),
                  QStringLiteral("\r\n<--接收：FF 01 00 07 00 01 09 \r\n"));
 }
@@ -148,17 +149,17 @@ void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames_data() {
     QTest::addColumn<QByteArray>("panFrame");
     QTest::addColumn<QByteArray>("tiltFrame");
     QTest::newRow("60/60") << "60"
-                           << "60" << hex("FF 01 00 4B 17 70 D3") << hex("FF 01 00 4D 17 70 D5");
+                           << "60" << Hex("FF 01 00 4B 17 70 D3") << Hex("FF 01 00 4D 17 70 D5");
     QTest::newRow("45/45") << "45"
-                           << "45" << hex("FF 01 00 4B 11 94 F1") << hex("FF 01 00 4D 11 94 F3");
+                           << "45" << Hex("FF 01 00 4B 11 94 F1") << Hex("FF 01 00 4D 11 94 F3");
     QTest::newRow("0/180") << "0"
-                           << "180" << hex("FF 01 00 4B 00 00 4C") << hex("FF 01 00 4D 46 50 E4");
+                           << "180" << Hex("FF 01 00 4B 00 00 4C") << Hex("FF 01 00 4D 46 50 E4");
     QTest::newRow("360/12.34") << "360"
-                               << "12.34" << hex("FF 01 00 4B 8C A0 78")
-                               << hex("FF 01 00 4D 04 D2 24");
+                               << "12.34" << Hex("FF 01 00 4B 8C A0 78")
+                               << Hex("FF 01 00 4D 04 D2 24");
     QTest::newRow("1.5/0.125 half to even")
         << "1.5"
-        << "0.125" << hex("FF 01 00 4B 00 96 E2") << hex("FF 01 00 4D 00 0C 5A");
+        << "0.125" << Hex("FF 01 00 4B 00 96 E2") << Hex("FF 01 00 4D 00 0C 5A");
 }
 
 void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames() {
@@ -197,7 +198,7 @@ void FeedbackTest::repeatedClicksStillSendOnePairAndEmptyBoxesAreSkipped() {
     send->click();
     for (int tick = 2; tick <= 6; ++tick)
         app.window->AngleToEnquipmentTimerTick();
-    QCOMPARE(peer.read(14).toHex(' '), hex("FF 00 00 4B 17 70 D2 FF 00 00 4D 17 70 D4").toHex(' '));
+    QCOMPARE(peer.read(14).toHex(' '), Hex("FF 00 00 4B 17 70 D2 FF 00 00 4D 17 70 D4").toHex(' '));
 
     // A box without a number has no frame; the sequence still ends.
     app.child<QLineEdit>(QStringLiteral("水平角度"))->setText(QStringLiteral("abc"));
@@ -219,12 +220,12 @@ void FeedbackTest::queryCarriesTheAddressAsItStandsAtEachFrame() {
     query->click();
     query->click();
     app.window->AngleGetFromEnquipmentTimerTick();
-    QCOMPARE(peer.read(7).toHex(' '), hex("FF 01 00 51 00 00 52").toHex(' '));
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 51 00 00 52").toHex(' '));
     query->click();
     address->setEditText(QStringLiteral("02"));
     for (int tick = 2; tick <= 6; ++tick)
         app.window->AngleGetFromEnquipmentTimerTick();
-    QCOMPARE(peer.read(7).toHex(' '), hex("FF 02 00 53 00 00 55").toHex(' '));
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 02 00 53 00 00 55").toHex(' '));
     QCOMPARE(peer.readFor(20), QByteArray());
     QVERIFY(!app.timer("AngleGetFromEnquipmentTimer")->isActive());
     QCOMPARE(app.window->queryTickCount(), 0);
@@ -237,10 +238,10 @@ void FeedbackTest::queryAnsweredByThePeerShowsBothAngles() {
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
     app.child<QPushButton>(QStringLiteral("查询位置"))->click(); // real timer pacing
-    QCOMPARE(peer.read(7).toHex(' '), hex("FF 00 00 51 00 00 51").toHex(' '));
-    peer.write(hex("FF 00 00 59 46 50 EF")); // 180 degrees
-    QCOMPARE(peer.read(7).toHex(' '), hex("FF 00 00 53 00 00 53").toHex(' '));
-    peer.write(hex("FF 00 00 5B 11 94 00")); // 45 degrees, checksum not looked at
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 00 00 51 00 00 51").toHex(' '));
+    peer.write(Hex("FF 00 00 59 46 50 EF")); // 180 degrees
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 00 00 53 00 00 53").toHex(' '));
+    peer.write(Hex("FF 00 00 5B 11 94 00")); // 45 degrees, checksum not looked at
     QTRY_VERIFY(app.window->commLog().text().contains(QStringLiteral("<--垂直角度：45 °")));
     QVERIFY(app.window->commLog().text().contains(QStringLiteral("<--水平角度：180 °")));
 }
@@ -253,7 +254,7 @@ void FeedbackTest::floodOfRepliesKeepsTheLogSmallAndTheClockTicking() {
     qsizetype longest = 0;
     QObject::connect(&app.window->commLog(), &CommLog::textChanged,
                      [&](const QString &text) { longest = qMax(longest, text.size()); });
-    const QByteArray reply = hex("FF 01 00 59 23 28 A5");
+    const QByteArray reply = Hex("FF 01 00 59 23 28 A5");
     for (int burst = 0; burst < 40; ++burst) {
         peer.write(reply.repeated(250));
         QTest::qWait(10);

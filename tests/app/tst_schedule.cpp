@@ -3,6 +3,7 @@
 // the state files.
 
 #include "appfixture.h"
+#include "hextext.h"
 #include "linkhelpers.h"
 #include "schedulehelpers.h"
 
@@ -72,22 +73,22 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     tickAt(c.app, QTime(18, 29, 59));
     QCOMPARE(c.nothing(), QByteArray());
     tickAt(c.app, QTime(18, 30, 0));
-    QCOMPARE(c.frames(3), hex(On3).toHex(' '));
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
     QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[4], QStringLiteral("0"));
     QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     tickAt(c.app, QTime(18, 30, 0)); // the same second, nine more times a second
     QCOMPARE(c.nothing(), QByteArray());
 
     c.app.window->CommandApply3Tick();
-    QCOMPARE(c.frames(1), hex("FF 01 00 4F 01 01 52").toHex(' '));
+    QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
     QVERIFY(!c.app.timer("CommandApply_3定时1000")->isActive());
     tickAt(c.app, QTime(18, 30, 1));
     QCOMPARE(c.nothing(), QByteArray());
 
     tickAt(c.app, QTime(6, 0, 0));
-    QCOMPARE(c.frames(3), hex(Off3).toHex(' '));
+    QCOMPARE(c.frames(3), Hex(Off3).toHex(' '));
     c.app.window->CommandApply5Tick();
-    QCOMPARE(c.frames(1), hex("FF 01 00 00 00 00 01").toHex(' '));
+    QCOMPARE(c.frames(1), Hex("FF 01 00 00 00 00 01").toHex(' '));
     QCOMPARE(c.app.window->scheduleEditor().armedTimes().guan[4], QStringLiteral("0"));
     QCOMPARE(c.app.window->Moshi(), 2);
 }
@@ -96,10 +97,10 @@ void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps() {
     Connected c;
     armRow(c.app, 0, QStringLiteral("00:00:00"), QStringLiteral("00:00:00"), 9);
     tickAt(c.app, QTime(0, 0, 0));
-    QCOMPARE(c.frames(6), (hex(On3) + hex(Off3)).toHex(' '));
+    QCOMPARE(c.frames(6), (Hex(On3) + Hex(Off3)).toHex(' '));
     c.app.window->CommandApply3Tick();
     c.app.window->CommandApply5Tick();
-    QCOMPARE(c.frames(2), hex("FF 01 00 07 00 63 6B FF 01 00 00 00 00 01").toHex(' '));
+    QCOMPARE(c.frames(2), Hex("FF 01 00 07 00 63 6B FF 01 00 00 00 00 01").toHex(' '));
 }
 
 void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows() {
@@ -107,9 +108,9 @@ void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows() {
     armRow(c.app, 98, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 8);
     armRow(c.app, 1, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 1);
     tickAt(c.app, QTime(12, 0, 0));
-    QCOMPARE(c.frames(6), (hex(On3) + hex(On3)).toHex(' '));
+    QCOMPARE(c.frames(6), (Hex(On3) + Hex(On3)).toHex(' '));
     c.app.window->CommandApply3Tick();
-    QCOMPARE(c.frames(1), hex("FF 01 00 4F 01 07 58").toHex(' '));
+    QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 07 58").toHex(' '));
     QCOMPARE(c.nothing(), QByteArray());
     const ArmedTimes &armed = c.app.window->scheduleEditor().armedTimes();
     QCOMPARE(armed.kai[1], QStringLiteral("0"));
@@ -124,9 +125,9 @@ void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp() {
     armRow(c.app, 5, QStringLiteral("09:00:00"), QStringLiteral("10:00:01"), 9);
     tickAt(c.app, QTime(10, 0, 0));
     tickAt(c.app, QTime(10, 0, 1));
-    QCOMPARE(c.frames(6), (hex(On3) + hex(Off3)).toHex(' '));
+    QCOMPARE(c.frames(6), (Hex(On3) + Hex(Off3)).toHex(' '));
     c.app.window->CommandApply3Tick();
-    QCOMPARE(c.frames(1), hex("FF 01 00 07 00 63 6B").toHex(' '));
+    QCOMPARE(c.frames(1), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 }
 
 void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp() {
@@ -135,7 +136,7 @@ void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp() {
     armRow(c.app, 11, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 3);
     c.app.window->scheduleList().setTicked(11, false);
     tickAt(c.app, QTime(8, 0, 0));
-    QCOMPARE(c.frames(3), hex(On3).toHex(' '));
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
     c.app.window->CommandApply3Tick();
     QCOMPARE(c.nothing(), QByteArray());
     QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[11], QStringLiteral("08:00:00"));
@@ -143,7 +144,7 @@ void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp() {
     // Ticked again, its time fires the next time the clock shows it.
     c.app.window->scheduleList().setTicked(11, true);
     tickAt(c.app, QTime(8, 0, 0));
-    QCOMPARE(c.frames(3), hex(On3).toHex(' '));
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
 }
 
 void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent() {

@@ -1,15 +1,13 @@
 #include "feedback/replydecoder.h"
+#include "hextext.h"
 #include "protocol/commlog.h"
 
 #include <QTest>
 
 using namespace tarvelo;
+using tarvelo::testing::Hex;
 
 namespace {
-
-QByteArray Hex(const char *text) {
-    return QByteArray::fromHex(text);
-}
 
 // An angle reply with the given position, padded with filler to size bytes.
 QByteArray LongPanReply(qsizetype size) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each of them for a while:
 #   tests/fuzz/run.sh BUILD_DIR SECONDS
+# TARVELO_WERROR=ON in the environment builds with warnings as errors.
 # First every saved regression input is replayed once, then every target is
 # fuzzed for SECONDS seconds (0: replay only) from a copy of its seed corpus
 # in BUILD_DIR/corpus-work, so the repository is never written to. Inputs
@@ -27,7 +28,8 @@ build() {
     local log="$LOGS/build.log"
     if ! { CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DTARVELO_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        -DTARVELO_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTARVELO_WERROR="${TARVELO_WERROR:-OFF}" &&
         cmake --build "$BUILD" --target tarvelo_fuzz -j"$(nproc)"; } >"$log" 2>&1; then
         tail -n 40 "$log"
         echo "fuzz: the build failed; see $log" >&2

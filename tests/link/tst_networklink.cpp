@@ -85,7 +85,7 @@ void NetworkLinkTest::connectReturnsAtOnceAndReportsTheConnection() {
     QVERIFY(m_link->connectTo(DeviceHost));
     QCOMPARE(connected.count(), 0); // reported later, from the event loop
     QVERIFY(connected.wait(5000));
-    QVERIFY(m_link->isConnected());
+    QVERIFY(m_link->isOpen());
     QCOMPARE(m_link->socket()->peerAddress(), QHostAddress(DeviceHost));
     QCOMPARE(m_link->socket()->peerPort(), DevicePort);
     QCOMPARE(m_link->socket()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
@@ -153,7 +153,7 @@ void NetworkLinkTest::closeIsQuietInEveryState() {
     QSignalSpy socketClosed(m_link->socket(), &QAbstractSocket::disconnected);
     m_link->close();
     QCOMPARE(m_link->socket()->state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(!m_link->isConnected());
+    QVERIFY(!m_link->isOpen());
     QVERIFY(!m_link->send("x"));
 
     // Let everything that was under way come in: none of it reaches anyone.
@@ -180,7 +180,7 @@ void NetworkLinkTest::deviceClosingAnEstablishedConnectionIsALoss() {
     device->close();
     QVERIFY(lost.wait(5000));
     QCOMPARE(lost.count(), 1);
-    QVERIFY(!m_link->isConnected());
+    QVERIFY(!m_link->isOpen());
     // What the device said before it left still arrived, and first.
     QVERIFY(!arrived.isEmpty());
     QCOMPARE(arrived.constFirst().at(0).toByteArray(), QByteArray("bye"));

@@ -58,6 +58,7 @@ private slots:
     void searchListsFreeAndHeldPortsOnlyAndOpensNothing();
     void framesGoOutUnchangedAndArrivalsAreAnnounced();
     void readTakesEveryWaitingByteEvenBeyondAHundred();
+    void waitingBytesAreHandedOnAsOneChunk();
     void discardDropsUnreadBytes();
     void farEndGoneClosesThePortAndReportsLossOnce();
     void closingOnPurposeIsNoLoss();
@@ -265,11 +266,11 @@ void SerialLinkTest::framesGoOutUnchangedAndArrivalsAreAnnounced() {
 
     // Bytes a text mode would change: CR, LF, XON/XOFF, 0xFF.
     const QByteArray frame = QByteArray::fromHex("ff010d0a11130dff");
-    QVERIFY(m_link->write(frame));
+    QVERIFY(m_link->send(frame));
     QVERIFY(m_link->port()->waitForBytesWritten(5000));
     QCOMPARE(m_pty->readMaster(5000), frame);
 
-    QSignalSpy announced(m_link.get(), &SerialLink::dataReceived);
+    QSignalSpy announced(m_link.get(), &SerialLink::bytesWaiting);
     const QByteArray reply = QByteArray::fromHex("ff01005904d2300d0a");
     QVERIFY(m_pty->writeMaster(reply));
     QVERIFY(announced.wait(5000));
@@ -296,15 +297,31 @@ void SerialLinkTest::readTakesEveryWaitingByteEvenBeyondAHundred() {
         QThread::yieldCurrentThread();
     QCOMPARE(WaitingInSystem(*m_link->port()), int(burst.size()));
 
-    QSignalSpy announced(m_link.get(), &SerialLink::dataReceived);
+    QSignalSpy announced(m_link.get(), &SerialLink::bytesWaiting);
     QCOMPARE(m_link->readAll(), burst);
     QCOMPARE(announced.count(), 0); // the reader is reading: nothing to announce
+}
+
+void SerialLinkTest::waitingBytesAreHandedOnAsOneChunk() {
+    QSignalSpy chunks(m_link.get(), &SerialLink::dataArrived);
+    m_link->passOnWaitingBytes();
+    QCOMPARE(chunks.count(), 0); // closed: there is no chunk, not even an empty one
+
+    QVERIFY(Configure(*m_link, m_pty->slavePath()));
+    QCOMPARE(m_link->open(), OpenResult::Opened);
+    const QByteArray reply = QByteArray::fromHex("ff01005904d2300d0a");
+    QVERIFY(m_pty->writeMaster(reply));
+    for (int spin = 0; WaitingInSystem(*m_link->port()) < reply.size() && spin < 100000; ++spin)
+        QThread::yieldCurrentThread();
+    m_link->passOnWaitingBytes();
+    QCOMPARE(chunks.count(), 1);
+    QCOMPARE(chunks[0][0].toByteArray(), reply);
 }
 
 void SerialLinkTest::discardDropsUnreadBytes() {
     QVERIFY(Configure(*m_link, m_pty->slavePath()));
     QCOMPARE(m_link->open(), OpenResult::Opened);
-    QSignalSpy announced(m_link.get(), &SerialLink::dataReceived);
+    QSignalSpy announced(m_link.get(), &SerialLink::bytesWaiting);
     QVERIFY(m_pty->writeMaster("stale"));
     QVERIFY(announced.wait(5000));
 
@@ -327,7 +344,7 @@ void SerialLinkTest::farEndGoneClosesThePortAndReportsLossOnce() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(lost.count(), 1);
-    QVERIFY(!m_link->write("x"));
+    QVERIFY(!m_link->send("x"));
     QVERIFY(m_link->readAll().isEmpty());
 }
 

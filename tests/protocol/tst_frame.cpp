@@ -1,18 +1,15 @@
+#include "hextext.h"
 #include "protocol/frame.h"
 
 #include <QTest>
 
 using namespace tarvelo;
+using tarvelo::testing::Hex;
 
 namespace {
 
 QByteArray WireBytes(const Frame &frame) {
     return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
-}
-
-// "FF 01 00 04 3F 00 44" as bytes; fromHex skips the blanks.
-QByteArray Hex(const char *text) {
-    return QByteArray::fromHex(text);
 }
 
 } // namespace

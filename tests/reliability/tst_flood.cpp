@@ -3,6 +3,7 @@
 // a thread of its own, so it does not wait for the window's event loop.
 
 #include "appfixture.h"
+#include "hextext.h"
 #include "linkhelpers.h"
 #include "reliability.h"
 
@@ -172,8 +173,8 @@ void FloodTest::floodOfRepliesLeavesTheWindowWorking_data() {
     QTest::addColumn<bool>("serial");
     QTest::addColumn<QByteArray>("burst");
     QTest::addColumn<int>("pauseUs");
-    const QByteArray pan = hex("FF 01 00 59 23 28 A5");
-    const QByteArray raw = hex("FF 01 00 07 00 01 09").repeated(100);
+    const QByteArray pan = Hex("FF 01 00 59 23 28 A5");
+    const QByteArray raw = Hex("FF 01 00 07 00 01 09").repeated(100);
     QTest::newRow("network, angle replies") << false << pan << 100;
     QTest::newRow("serial, angle replies") << true << pan << 100;
     QTest::newRow("network, bursts of raw replies") << false << raw << 1000;
@@ -236,7 +237,7 @@ void FloodTest::floodOfRepliesLeavesTheWindowWorking() {
 
     // Still answering the operator: a command goes out after the flood.
     app.child<QPushButton>(QStringLiteral("开"))->click();
-    const QByteArray lampOn = hex("FF 00 00 09 00 02 0B");
+    const QByteArray lampOn = Hex("FF 00 00 09 00 02 0B");
     if (serial) {
         QCOMPARE(readPty(app, pty, 7).toHex(' '), lampOn.toHex(' '));
     } else {

@@ -4,6 +4,7 @@
 // ready state it is really in, and one press must connect again.
 
 #include "appfixture.h"
+#include "hextext.h"
 #include "linkhelpers.h"
 #include "reliability.h"
 
@@ -115,7 +116,7 @@ void LinkFaultsTest::deviceHangingUpTakesTheLinkDownAndOnePressConnectsAgain() {
     QVERIFY(first->listening());
     QVERIFY(connectNetwork(app, *first, FirstHost));
     click(app, "开");
-    QCOMPARE(first->read(7).toHex(' '), hex(LampOn).toHex(' '));
+    QCOMPARE(first->read(7).toHex(' '), Hex(LampOn).toHex(' '));
 
     QTimer replies;
     int repliesSent = 0;
@@ -126,7 +127,7 @@ void LinkFaultsTest::deviceHangingUpTakesTheLinkDownAndOnePressConnectsAgain() {
     if (howItEnds == u"stream") {
         // Each reply a delivery of its own; the device hangs up mid-stream.
         connect(&replies, &QTimer::timeout, [&] {
-            first->write(hex(PanReply));
+            first->write(Hex(PanReply));
             if (++repliesSent == 300) {
                 replies.stop();
                 first->client()->disconnectFromHost();
@@ -151,7 +152,7 @@ void LinkFaultsTest::deviceHangingUpTakesTheLinkDownAndOnePressConnectsAgain() {
     TcpPeer second(SecondHost);
     QVERIFY(connectNetwork(app, second, SecondHost));
     click(app, "关");
-    QCOMPARE(second.read(7).toHex(' '), hex(LampOff).toHex(' '));
+    QCOMPARE(second.read(7).toHex(' '), Hex(LampOff).toHex(' '));
     QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
 }
 
@@ -170,7 +171,7 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
     QVERIFY(connectSerial(app, *first));
     if (gathering) {
         // The receive timer has started on a reply whose read comes too late.
-        QVERIFY(first->writeMaster(hex(PanReply)));
+        QVERIFY(first->writeMaster(Hex(PanReply)));
         QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
         QVERIFY(app.timer("Rtimer")->isActive());
     }
@@ -195,9 +196,9 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
     QVERIFY(second.ok());
     QVERIFY(connectSerial(app, second));
     click(app, "开");
-    QCOMPARE(readPty(app, second, 7).toHex(' '), hex(LampOn).toHex(' '));
+    QCOMPARE(readPty(app, second, 7).toHex(' '), Hex(LampOn).toHex(' '));
     app.window->commLog().clear();
-    QVERIFY(second.writeMaster(hex(PanReply)));
+    QVERIFY(second.writeMaster(Hex(PanReply)));
     QTRY_COMPARE(app.window->commLog().text(), QStringLiteral("\r\n<--水平角度：90 °\r\n"));
     QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
 }
@@ -236,7 +237,7 @@ void LinkFaultsTest::commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers() 
     TcpPeer second(SecondHost);
     QVERIFY(connectNetwork(app, second, SecondHost));
     click(app, "开");
-    QCOMPARE(second.read(7).toHex(' '), hex(LampOn).toHex(' '));
+    QCOMPARE(second.read(7).toHex(' '), Hex(LampOn).toHex(' '));
     QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
 }
 
@@ -263,7 +264,7 @@ void LinkFaultsTest::commandsIntoAVanishedPtyLeaveAWindowThatRecovers() {
     PtyPair second;
     QVERIFY(connectSerial(app, second));
     click(app, "关");
-    QCOMPARE(readPty(app, second, 7).toHex(' '), hex(LampOff).toHex(' '));
+    QCOMPARE(readPty(app, second, 7).toHex(' '), Hex(LampOff).toHex(' '));
     QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
 }
 

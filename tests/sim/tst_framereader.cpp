@@ -1,15 +1,13 @@
+#include "hextext.h"
 #include "tools/sim/framereader.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace tarvelo::sim;
+using tarvelo::testing::Hex;
 
 namespace {
-
-QByteArray Hex(const char *text) {
-    return QByteArray::fromHex(text);
-}
 
 QList<Frame> FramesOf(const QList<ReadItem> &items) {
     QList<Frame> frames;

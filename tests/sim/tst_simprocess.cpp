@@ -1,6 +1,8 @@
 // The simulator as the program meets it: a separate process on loopback TCP
 // and on a pseudo-terminal.
 
+#include "hextext.h"
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -19,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using tarvelo::testing::Hex;
+
 namespace {
 
 // Only a guard against a hung simulator; nothing is measured.
@@ -31,10 +35,6 @@ QByteArray Frame(quint8 address, quint8 cmd1, quint8 cmd2, quint8 data1, quint8 
         frame.append(char(byte));
     frame.append(char((address + cmd1 + cmd2 + data1 + data2) & 0xFF));
     return frame;
-}
-
-QByteArray Hex(const char *text) {
-    return QByteArray::fromHex(text);
 }
 
 const QByteArray QueryPan = Frame(0x00, 0x00, 0x51, 0x00, 0x00);

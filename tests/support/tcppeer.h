@@ -72,8 +72,4 @@ private:
     QByteArray m_pending;
 };
 
-inline QByteArray hex(const char *text) {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
 } // namespace tarvelo::testing

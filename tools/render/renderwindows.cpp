@@ -4,7 +4,7 @@
 
 #include "app/aboutwindow.h"
 #include "app/clock.h"
-#include "app/fonts.h"
+#include "widgets/fonts.h"
 #include "app/main_window.h"
 #include "app/operatormessages.h"
 #include "feedback/replydecoder.h"

@@ -5,7 +5,9 @@
 namespace tarvelo::Fonts {
 
 // The fonts the windows are drawn in. "宋体" is on every Chinese Windows;
-// elsewhere the CJK fonts that fontconfig offers stand in.
+// where it is missing (Linux), the CJK fonts that fontconfig offers stand in
+// and keep the Chinese captions and the digits at about its width, so that
+// texts fit their hand-placed boxes.
 inline QFont Named(const QString &family, qreal points, bool bold) {
     QFont font;
     font.setFamilies({family, QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+namespace tarvelo {
+
+class DirectionButton;
+class ScheduleList;
+
+// A button of the direction pad and the direction bits it drives.
+struct PadButton {
+    DirectionButton *button = nullptr;
+    quint8 directionBits = 0;
+};
+
+// Every control and timer of the main window that its handlers use, as the
+// layout made them; the names in the comments are their object names.
+struct MainWindowControls {
+    // 通讯设置
+    QPushButton *search = nullptr;        // 搜索
+    QCheckBox *serialBox = nullptr;       // 串口
+    QComboBox *portList = nullptr;        // ComboComm
+    QCheckBox *networkBox = nullptr;      // 网络
+    QLineEdit *host = nullptr;            // 设备IP
+    QPushButton *connectButton = nullptr; // 连接And断开连接
+    QLabel *switchOff = nullptr;          // ImgSwitchOff
+    QLabel *switchOn = nullptr;           // ImgSwitchOn
+
+    // 显示区
+    QPushButton *clearLog = nullptr;   // CmdClearReceive
+    QPlainTextEdit *display = nullptr; // TxtDisplay
+
+    // 定时配置区
+    ScheduleList *schedule = nullptr;    // 定时配置
+    QPushButton *scheduleHelp = nullptr; // 定时配置说明
+
+    // 设备控制区
+    QComboBox *address = nullptr;         // 探照灯
+    QComboBox *cruiseMode = nullptr;      // 巡航模式
+    QComboBox *panSpeed = nullptr;        // 水平速度
+    QComboBox *tiltSpeed = nullptr;       // 垂直速度
+    QLineEdit *panAngle = nullptr;        // 水平角度
+    QLineEdit *tiltAngle = nullptr;       // 垂直角度
+    QPushButton *sendAngles = nullptr;    // 确认发送角度
+    QPushButton *queryPosition = nullptr; // 查询位置
+    QComboBox *preset = nullptr;          // 预置位
+    QComboBox *track = nullptr;           // 巡迹
+    QPushButton *callPreset = nullptr;    // 调用
+    QPushButton *setPreset = nullptr;     // 设置
+    QPushButton *deletePreset = nullptr;  // 删除
+    QPushButton *callTrack = nullptr;     // 调用巡迹
+    QPushButton *stopTrack = nullptr;     // 停止巡迹
+    QPushButton *lampOn = nullptr;        // 开
+    QPushButton *lampOff = nullptr;       // 关
+    // In the order the cruise toggle locks and unlocks them.
+    QList<PadButton> pad;
+    QPushButton *cruise = nullptr; // 中
+
+    // 瞎搞区
+    QPushButton *about = nullptr; // CmdAbout
+    QLineEdit *status = nullptr;  // TxtStatus
+    QLabel *banner = nullptr;     // Image1
+    QLineEdit *date = nullptr;    // TxtDate
+    QLineEdit *time = nullptr;    // TxtTime
+    QPushButton *exit = nullptr;  // CmdExit
+
+    QTimer *clockTimer = nullptr;        // TmrDateTime
+    QTimer *receiveTimer = nullptr;      // Rtimer
+    QTimer *queryTimer = nullptr;        // AngleGetFromEnquipmentTimer
+    QTimer *angleTimer = nullptr;        // AngleToEnquipmentTimer
+    QTimer *modeFollowUpTimer = nullptr; // CommandApply_3定时1000
+    QTimer *stopFollowUpTimer = nullptr; // CommandApply_5定时1000
+};
+
+// Gives the window its frame, size, colours and every control at its place,
+// each named so that the window can be inspected by name.
+MainWindowControls LayOutMainWindow(QWidget *window);
+
+} // namespace tarvelo

@@ -1,0 +1,76 @@
+#include "scheduledactions.h"
+
+#include "schedulemodel.h"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr int FirstTrackMode = 1;
+constexpr int LastTrackMode = 8;
+constexpr int CruiseMode = 9;
+
+} // namespace
+
+FrameBuilder ModeFollowUp(int mode) {
+    if (mode >= FirstTrackMode && mode <= LastTrackMode) {
+        const auto track = quint8(mode - FirstTrackMode);
+        return [track](quint8 address) { return CallTrackFrame(address, track); };
+    }
+    if (mode == CruiseMode)
+        return CruiseStartFrame;
+    return {};
+}
+
+ScheduledActions::ScheduledActions(QTimer &modeFollowUp, QTimer &stopFollowUp,
+                                   std::function<void(const FrameBuilder &)> send)
+    : m_modeFollowUp(modeFollowUp)
+    , m_stopFollowUp(stopFollowUp)
+    , m_send(std::move(send)) {}
+
+void ScheduledActions::carryOut(const ScheduleAction &action, const QString &rowText) {
+    m_Moshi = LookupRowMode(rowText);
+    if (action.kind == ScheduleAction::On)
+        ScheduleOnAction();
+    else
+        ScheduleOffAction();
+}
+
+void ScheduledActions::ScheduleOnAction() {
+    sendRepeatedly(ScheduleOnFrame, m_modeFollowUp);
+}
+
+void ScheduledActions::ScheduleOffAction() {
+    sendRepeatedly(ScheduleOffFrame, m_stopFollowUp);
+}
+
+void ScheduledActions::sendRepeatedly(Frame (*build)(quint8), QTimer &followUp) {
+    for (int i = 0; i < Repeats; ++i)
+        m_send(build);
+    // QTimer::start would restart a pending follow-up's second; it must
+    // still come once, at its first time.
+    if (!followUp.isActive())
+        followUp.start();
+}
+
+void ScheduledActions::SendModeFollowUp(int mode) {
+    // No motion for this mode: the address is not even read.
+    if (const FrameBuilder build = ModeFollowUp(mode))
+        m_send(build);
+}
+
+void ScheduledActions::SendStopFollowUp() {
+    m_send(StopFrame);
+}
+
+void ScheduledActions::modeFollowUpElapsed() {
+    SendModeFollowUp(m_Moshi);
+    m_modeFollowUp.stop();
+}
+
+void ScheduledActions::stopFollowUpElapsed() {
+    SendStopFollowUp();
+    m_stopFollowUp.stop();
+}
+
+} // namespace tarvelo
