@@ -43,6 +43,7 @@ struct MainWindowServices {
     OperatorMessages *messages = nullptr;
     Clock *clock = nullptr;
     QString stateFolder;              // where 123.ini, 321.ini and 322.ini live
+    QString startingFolder;           // a file missing from stateFolder is read from here
     std::function<void()> endProgram; // the last step of the exit
 };
 
@@ -135,6 +136,7 @@ private:
     void loadStateFiles();
     QStringList saveStateFiles();
     QString statePath(const QString &name) const;
+    QString loadPath(const QString &name) const;
 
     void showAbout();
     void message(const QString &text);
