@@ -105,38 +105,33 @@ void StateFoldersTest::cleanup() {
 
 void StateFoldersTest::filesStayBesideTheProgramWhileTheyCanBeSavedThere_data() {
     QTest::addColumn<bool>("folderWritable");
-    // Per state file: "writable", "read-only", "missing" or "folder".
-    QTest::addColumn<QStringList>("files");
+    // One letter per state file: w writable, r read-only, - missing, d a
+    // folder in its place.
+    QTest::addColumn<QString>("files");
     QTest::addColumn<bool>("beside");
 
-    const QStringList none{"missing", "missing", "missing"};
-    QTest::newRow("writable folder") << true << none << true;
-    QTest::newRow("writable folder, read-only files")
-        << true << QStringList{"read-only", "read-only", "read-only"} << true;
-    QTest::newRow("read-only folder without files") << false << none << false;
-    QTest::newRow("read-only folder, three writable files")
-        << false << QStringList{"writable", "writable", "writable"} << true;
-    QTest::newRow("read-only folder, one file missing")
-        << false << QStringList{"writable", "missing", "writable"} << false;
-    QTest::newRow("read-only folder, one file read-only")
-        << false << QStringList{"writable", "writable", "read-only"} << false;
-    QTest::newRow("read-only folder, a folder in a file's place")
-        << false << QStringList{"writable", "writable", "folder"} << false;
+    QTest::newRow("writable folder") << true << "---" << true;
+    QTest::newRow("writable folder, read-only files") << true << "rrr" << true;
+    QTest::newRow("read-only folder without files") << false << "---" << false;
+    QTest::newRow("read-only folder, three writable files") << false << "www" << true;
+    QTest::newRow("read-only folder, one file missing") << false << "w-w" << false;
+    QTest::newRow("read-only folder, one file read-only") << false << "wwr" << false;
+    QTest::newRow("read-only folder, a folder in a file's place") << false << "wwd" << false;
 }
 
 void StateFoldersTest::filesStayBesideTheProgramWhileTheyCanBeSavedThere() {
     QFETCH(bool, folderWritable);
-    QFETCH(QStringList, files);
+    QFETCH(QString, files);
     QFETCH(bool, beside);
 
     for (int i = 0; i < StateFiles.size(); ++i) {
         const QString path = QDir(m_program).filePath(StateFiles[i]);
-        if (files[i] == u"folder") {
+        if (files[i] == u'd') {
             QVERIFY(QDir().mkdir(path));
             QVERIFY(setOwnerAndMode(path, testUser(), 0755));
-        } else if (files[i] != u"missing") {
+        } else if (files[i] != u'-') {
             QVERIFY(writeFile(path, "old\r\n"));
-            QVERIFY(setOwnerAndMode(path, testUser(), files[i] == u"writable" ? 0644 : 0444));
+            QVERIFY(setOwnerAndMode(path, testUser(), files[i] == u'w' ? 0644 : 0444));
         }
     }
     QVERIFY(setOwnerAndMode(m_program, testUser(), folderWritable ? 0755 : 0555));
@@ -159,7 +154,7 @@ void StateFoldersTest::filesStayBesideTheProgramWhileTheyCanBeSavedThere() {
     QCOMPARE(entries(m_program), before);
     for (int i = 0; i < StateFiles.size(); ++i) {
         QFile file(QDir(m_program).filePath(StateFiles[i]));
-        if (files[i] == u"writable" || files[i] == u"read-only") {
+        if (files[i] == u'w' || files[i] == u'r') {
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), QByteArray("old\r\n"));
         }

@@ -462,7 +462,8 @@ void LinkControllerTest::aPortTheUserMayNotOpenStallsAndSaysHowToGetPermission()
         probe.waitForFinished(30000);
         return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(u'\n');
     };
-    if (pressAsNobody(QStringLiteral("/dev/tarvelo-no-such-port")) != QStringList{"SerialStalled"})
+    if (pressAsNobody(QStringLiteral("/dev/tarvelo-no-such-port")) !=
+        QStringList{QStringLiteral("SerialStalled")})
         QSKIP("the probe cannot run as nobody here (a folder on its path is closed to it)");
 
     // The pseudo-terminal belongs to root and only root may use it.
