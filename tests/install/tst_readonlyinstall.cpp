@@ -96,6 +96,15 @@ pid_t childOf(pid_t parent) {
     return pid_t(children.readAll().trimmed().toInt());
 }
 
+// Ends runuser and the program below it; a program stuck in a message box
+// would outlive runuser otherwise.
+void killAll(QProcess &process) {
+    if (const pid_t program = childOf(pid_t(process.processId())); program > 0)
+        ::kill(program, SIGKILL);
+    process.kill();
+    process.waitForFinished();
+}
+
 // The files an untouched first start saves: an empty address, the 99
 // initial rows, no row ticked.
 StateBytes firstStartState() {
@@ -208,21 +217,19 @@ QString ReadOnlyInstallTest::runAsNobody(const QString &home) {
         errors += process.readAllStandardError();
     }
     if (!errors.contains("first tick")) {
-        process.kill();
-        process.waitForFinished();
+        killAll(process);
         return QStringLiteral("no first tick: ") + QString::fromLocal8Bit(errors);
     }
     // The program itself is told, not runuser: runuser would pass the signal
     // on, but then kill the program two seconds later whatever it does.
     const pid_t program = childOf(pid_t(process.processId()));
     if (program <= 0 || ::kill(program, SIGTERM) != 0) {
-        process.kill();
-        process.waitForFinished();
+        killAll(process);
         return QStringLiteral("no program below runuser");
     }
     // A program that could not save waits in its message box.
     if (!process.waitForFinished(30000)) {
-        process.kill();
+        killAll(process);
         return QStringLiteral("did not end after SIGTERM");
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
