@@ -2,12 +2,16 @@
 #include "app/main_window.h"
 #include "app/operatormessages.h"
 #include "widgets/fonts.h"
+#include "app/statefolders.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvelo"));
+    // The desktop matches the window to its launcher by this name.
+    QApplication::setDesktopFileName(QStringLiteral("com.tarvelo.Tarvelo"));
     QApplication::setFont(tarvelo::Fonts::Default());
     // Closing a message box or the About window must never end the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -17,7 +21,11 @@ int main(int argc, char *argv[]) {
     tarvelo::MainWindowServices services;
     services.messages = &messages;
     services.clock = &clock;
-    services.stateFolder = QCoreApplication::applicationDirPath();
+    const tarvelo::StateFolders folders = tarvelo::ChooseStateFolders(
+        QCoreApplication::applicationDirPath(),
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    services.stateFolder = folders.saveFolder;
+    services.startingFolder = folders.startingFolder;
     services.endProgram = [] { QCoreApplication::exit(0); };
 
     tarvelo::MainWindow window(services);

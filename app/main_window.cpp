@@ -7,6 +7,7 @@
 #include "operatormessages.h"
 #include "platformwindow.h"
 #include "sessionend.h"
+#include "statefolders.h"
 
 #include "feedback/pacedsequence.h"
 #include "feedback/replydecoder.h"
@@ -172,7 +173,7 @@ void MainWindow::Load() {
     c.banner->setPixmap(QPixmap(QStringLiteral(":/images/bitmap102.png")));
 
     SearchSerialPorts();
-    if (auto address = LoadAddressFile(statePath(AddressFileName)))
+    if (auto address = LoadAddressFile(loadPath(AddressFileName)))
         c.host->setText(*address);
     m_controller->setLinkActive(false);
     m_serial->ConfigureSerialPort(c.portList->currentText(), DeviceLine.speed, DeviceLine.parity,
@@ -207,16 +208,20 @@ void MainWindow::SearchSerialPorts() {
 }
 
 void MainWindow::loadStateFiles() {
-    const QList<bool> flags = LoadFlagsFile(statePath(FlagsFileName), ScheduleRowCount);
+    const QList<bool> flags = LoadFlagsFile(loadPath(FlagsFileName), ScheduleRowCount);
     for (int row = 0; row < flags.size(); ++row)
         m_controls.schedule->setTicked(row, flags[row]);
-    const QStringList rows = LoadRowsFile(statePath(RowsFileName), ScheduleRowCount);
+    const QStringList rows = LoadRowsFile(loadPath(RowsFileName), ScheduleRowCount);
     for (int row = 0; row < rows.size(); ++row)
         m_controls.schedule->setRowText(row, rows[row]);
 }
 
 QString MainWindow::statePath(const QString &name) const {
     return QDir(m_services.stateFolder).filePath(name);
+}
+
+QString MainWindow::loadPath(const QString &name) const {
+    return StateFileToRead({m_services.stateFolder, m_services.startingFolder}, name);
 }
 
 // ---- The window's life ----------------------------------------------------

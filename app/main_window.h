@@ -35,6 +35,7 @@ struct MainWindowServices {
     OperatorMessages *messages = nullptr;
     Clock *clock = nullptr;
     QString stateFolder;              // where 123.ini, 321.ini and 322.ini live
+    QString startingFolder;           // a file missing from stateFolder is read from here
     std::function<void()> endProgram; // the last step of the exit
 };
 
@@ -100,6 +101,7 @@ private:
 
     QStringList saveStateFiles();
     QString statePath(const QString &name) const;
+    QString loadPath(const QString &name) const;
 
     void showAbout();
     void message(const QString &text);

@@ -15,6 +15,10 @@ const QString ConnectedToPrefix = QStringLiteral("已连接到 : ");
 const QString PortOpenedInfix = QStringLiteral("，已打开，");
 const QString PortClosedSuffix = QStringLiteral("，已关闭");
 const QString PortBusySuffix = QStringLiteral("已被其它程序打开，请选择其它串口！");
+// Where serial devices belong to the group dialout, as on Debian.
+const QString NoPermissionMessage =
+    QStringLiteral("当前用户无权打开串口 %1！请将用户加入 dialout 组"
+                   "（sudo usermod -aG dialout $USER），注销并重新登录后再连接。");
 
 } // namespace
 
@@ -128,6 +132,12 @@ bool LinkController::connectSerial(const QString &portName) {
         m_state = State::SerialReady;
         publish();
         emit message(m_serial.displayName() + PortBusySuffix);
+        return false;
+    case SerialLink::OpenResult::NotAllowed:
+        // A failure like any other, but one the operator can mend.
+        m_state = State::SerialStalled;
+        publish();
+        emit message(NoPermissionMessage.arg(m_serial.displayName()));
         return false;
     case SerialLink::OpenResult::Failed:
         m_state = State::SerialStalled;

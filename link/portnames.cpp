@@ -17,6 +17,11 @@ namespace {
 
 #ifndef Q_OS_WIN
 const QString DeviceFolder = QStringLiteral("/dev/");
+
+bool MayReadAndWrite(const QString &device) {
+    const QByteArray path = QFileInfo(device).absoluteFilePath().toLocal8Bit();
+    return ::access(path.constData(), R_OK | W_OK) == 0;
+}
 #endif
 
 QStringView DigitRunAt(QStringView text, qsizetype from) {
@@ -119,6 +124,10 @@ bool HeldByAnotherProgram(const QString &, QSerialPort::SerialPortError error) {
     return error == QSerialPort::PermissionError;
 }
 
+bool MayNotBeOpenedByThisUser(const QString &, QSerialPort::SerialPortError) {
+    return false;
+}
+
 #else
 
 QStringList Candidates() {
@@ -149,10 +158,13 @@ bool HeldByAnotherProgram(const QString &device, QSerialPort::SerialPortError er
     // Qt reports a device locked by another program and a device this user
     // may not open alike. A device that exists and that this user may read
     // and write, yet cannot be opened, is held by someone else.
-    if (error != QSerialPort::PermissionError)
-        return false;
-    const QByteArray path = QFileInfo(device).absoluteFilePath().toLocal8Bit();
-    return QFileInfo::exists(device) && ::access(path.constData(), R_OK | W_OK) == 0;
+    return error == QSerialPort::PermissionError && QFileInfo::exists(device) &&
+           MayReadAndWrite(device);
+}
+
+bool MayNotBeOpenedByThisUser(const QString &device, QSerialPort::SerialPortError error) {
+    return error == QSerialPort::PermissionError && QFileInfo::exists(device) &&
+           !MayReadAndWrite(device);
 }
 
 #endif

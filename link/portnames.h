@@ -43,5 +43,10 @@ int ComPortNumber(const QString &name);
 // holds it, as opposed to a missing device or one this user may not open.
 bool HeldByAnotherProgram(const QString &device, QSerialPort::SerialPortError error);
 
+// Whether a failed open means that the device exists but this user may not
+// read and write it (on Linux, usually a user outside the dialout group).
+// Never on Windows, which reports a busy port that way.
+bool MayNotBeOpenedByThisUser(const QString &device, QSerialPort::SerialPortError error);
+
 } // namespace PortNames
 } // namespace tarvelo

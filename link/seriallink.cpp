@@ -137,7 +137,11 @@ SerialLink::OpenResult SerialLink::open() {
     }
     const QSerialPort::SerialPortError error = m_port.error();
     m_port.clearError();
-    return PortNames::HeldByAnotherProgram(m_device, error) ? OpenResult::Busy : OpenResult::Failed;
+    if (PortNames::HeldByAnotherProgram(m_device, error))
+        return OpenResult::Busy;
+    if (PortNames::MayNotBeOpenedByThisUser(m_device, error))
+        return OpenResult::NotAllowed;
+    return OpenResult::Failed;
 }
 
 void SerialLink::close() {

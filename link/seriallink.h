@@ -28,7 +28,7 @@ inline const LineSettingTexts DeviceLine{QStringLiteral("9600"), QStringLiteral(
 class SerialLink : public DeviceLink {
     Q_OBJECT
 public:
-    enum class OpenResult { Opened, Busy, Failed };
+    enum class OpenResult { Opened, Busy, NotAllowed, Failed };
     Q_ENUM(OpenResult)
 
     explicit SerialLink(QObject *parent = nullptr);
@@ -50,9 +50,10 @@ public:
     bool SetSerialPortSettings(const QString &name, const QString &speed, const QString &parity,
                                const QString &dataBits, const QString &stopBits);
 
-    // Busy: the device exists but another program holds it. Failed: any
-    // other reason (missing, not a serial device, not allowed). An open
-    // port stays open and counts as opened.
+    // Busy: the device exists but another program holds it. NotAllowed: it
+    // exists but this user may not open it. Failed: any other reason
+    // (missing, not a serial device). An open port stays open and counts as
+    // opened.
     OpenResult open();
     void close() override;
     bool isOpen() const override { return m_port.isOpen(); }

@@ -4,6 +4,8 @@
 #                       head on loopback and the program
 #   tools/dev.sh test   install what is missing, build, run every test (also
 #                       in a sanitizer build) and the short fuzz runs
+#   tools/dev.sh package  install what is missing, build the Debian package
+#                       into build-package/
 # Works as root, through sudo, or as a normal user (sudo is then asked for
 # only when packages are missing). Running it again does only what is needed.
 set -euo pipefail
@@ -17,6 +19,10 @@ PACKAGES=(
     qt6-base-dev qt6-serialport-dev libgl-dev
     fonts-noto-cjk
 )
+# dpkg-shlibdeps works out the package's dependencies; the package tests
+# check its launcher and metainfo with the desktop's own checkers.
+PACKAGE_PACKAGES=(dpkg-dev)
+TEST_PACKAGES=(clang "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream)
 
 as_user() {
     # Under sudo the build belongs to the user who asked for it.
@@ -64,7 +70,8 @@ run_program() {
     # A first start talks to the simulated head: its address is prepared
     # only when the program has no address file of its own yet.
     [[ -e "$BUILD/123.ini" ]] || as_user sh -c "printf '127.0.0.1\r\n' > '$BUILD/123.ini'"
-    as_user "$BUILD/tarvelo-sim" --listen 127.0.0.1 --port 4196 --window &
+    # Its window opens beside the program's, which is 1037 x 578 and centred.
+    as_user "$BUILD/tarvelo-sim" --listen 127.0.0.1 --port 4196 --window --beside 1037x578 &
     local sim=$!
     trap 'kill $sim 2>/dev/null || true' EXIT
     as_user "$BUILD/tarvelo"
@@ -86,7 +93,7 @@ run_suite() {
 }
 
 run_tests() {
-    install_missing "${PACKAGES[@]}" clang
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     install_missing "$(clang_runtime_package)"
     # Warnings are errors here, and only here: see TARVELO_WERROR.
     build "$BUILD" -DTARVELO_WERROR=ON
@@ -104,8 +111,16 @@ run_tests() {
     echo "summary: $PASSED passed, 0 failed"
 }
 
+build_package() {
+    install_missing "${PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    local dir="$ROOT/build-package"
+    build "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    (cd "$dir" && as_user cpack -G DEB)
+}
+
 case "${1:-}" in
     run) run_program ;;
     test) run_tests ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    package) build_package ;;
+    *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <csignal>
@@ -59,6 +60,7 @@ private slots:
     void startUpLoadsMarksThenTextsAndTheAddress();
     void exitClosesTheLinkAndWritesTheFilesByteForByte();
     void exitThatCannotWriteTellsWhichFilesAndStillEnds();
+    void filesMissingFromTheStateFolderAreReadFromTheStartingFolder();
     void terminationByTheSystemSavesLikeExit();
 };
 
@@ -212,6 +214,42 @@ void ScheduleTest::exitThatCannotWriteTellsWhichFilesAndStillEnds() {
     QCOMPARE(app.messages.texts,
              QStringList{QStringLiteral("以下文件未能保存：123.ini、321.ini、322.ini")});
     QCOMPARE(app.ended, 1);
+}
+
+void ScheduleTest::filesMissingFromTheStateFolderAreReadFromTheStartingFolder() {
+    QTemporaryDir shipped;
+    QTemporaryDir state;
+    const QByteArray shippedRows =
+        EncodeGbk(QStringLiteral("00 开：08:00:00   关：09:00:00   运动模式：巡航")) + "\r\n";
+    writeFile(QDir(shipped.path()), RowsFileName, shippedRows);
+    writeFile(QDir(shipped.path()), FlagsFileName, "true\r\n");
+    writeFile(QDir(shipped.path()), AddressFileName, "127.0.2.40\r\n");
+    writeFile(QDir(state.path()), AddressFileName, "127.0.2.41\r\n");
+
+    RecordingMessages messages;
+    FakeClock clock;
+    MainWindowServices services;
+    services.messages = &messages;
+    services.clock = &clock;
+    services.stateFolder = state.path();
+    services.startingFolder = shipped.path();
+    services.endProgram = [] {};
+    MainWindow window(services);
+    QCOMPARE(window.scheduleList().rowText(0),
+             QStringLiteral("00 开：08:00:00   关：09:00:00   运动模式：巡航"));
+    QVERIFY(window.scheduleList().isTicked(0));
+    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("设备IP"))->text(),
+             QStringLiteral("127.0.2.41"));
+
+    window.CmdExit();
+    QVERIFY(messages.texts.isEmpty());
+    const QDir saved(state.path());
+    QVERIFY(QFile::exists(saved.filePath(RowsFileName)));
+    QCOMPARE(LoadFlagsFile(saved.filePath(FlagsFileName), 1), QList<bool>{true});
+    // What was shipped stays as it was.
+    QFile rows(QDir(shipped.path()).filePath(RowsFileName));
+    QVERIFY(rows.open(QIODevice::ReadOnly));
+    QCOMPARE(rows.readAll(), shippedRows);
 }
 
 void ScheduleTest::terminationByTheSystemSavesLikeExit() {

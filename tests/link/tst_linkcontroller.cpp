@@ -5,12 +5,17 @@
 #include "pty.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarvelo;
 using State = LinkController::State;
@@ -174,6 +179,7 @@ private slots:
     void boxesStayUsableWhenThePortIsLostDuringTheMessage();
     void viewChangesAreAnnouncedOnlyWhenSomethingChanged();
     void linkActiveSetFromOutsideMovesTheState();
+    void aPortTheUserMayNotOpenStallsAndSaysHowToGetPermission();
 
 private:
     std::unique_ptr<Bench> m_bench;
@@ -440,6 +446,37 @@ void LinkControllerTest::linkActiveSetFromOutsideMovesTheState() {
     // So the next press connects rather than taking the link down.
     bench.controller.press(bench.port(QStringLiteral("free")), QString());
     QCOMPARE(bench.controller.state(), State::SerialOpen);
+}
+
+void LinkControllerTest::aPortTheUserMayNotOpenStallsAndSaysHowToGetPermission() {
+    // Root may open anything, so the press is made as an ordinary user.
+    if (geteuid() != 0)
+        QSKIP("needs root to press as another user");
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+    if (runuser.isEmpty())
+        QSKIP("runuser is not installed");
+    const auto pressAsNobody = [&](const QString &device) {
+        QProcess probe;
+        probe.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+                              QStringLiteral(LINK_OPEN_PROBE), QStringLiteral("--press"), device});
+        probe.waitForFinished(30000);
+        return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(u'\n');
+    };
+    if (pressAsNobody(QStringLiteral("/dev/tarvelo-no-such-port")) !=
+        QStringList{QStringLiteral("SerialStalled")})
+        QSKIP("the probe cannot run as nobody here (a folder on its path is closed to it)");
+
+    // The pseudo-terminal belongs to root and only root may use it.
+    PtyPair closed;
+    QVERIFY(closed.ok());
+    QCOMPARE(chmod(QFile::encodeName(closed.slavePath()).constData(), 0600), 0);
+    const QString name = PortNames::DisplayName(closed.slavePath());
+    QCOMPARE(pressAsNobody(closed.slavePath()),
+             (QStringList{QStringLiteral("SerialStalled"),
+                          QStringLiteral("当前用户无权打开串口 %1！请将用户加入 dialout 组"
+                                         "（sudo usermod -aG dialout $USER），"
+                                         "注销并重新登录后再连接。")
+                              .arg(name)}));
 }
 
 QTEST_GUILESS_MAIN(LinkControllerTest)

@@ -54,7 +54,7 @@ private slots:
     void aRefusedNameKeepsThePortItHeld();
     void openTellsBusyFromEveryOtherFailure_data();
     void openTellsBusyFromEveryOtherFailure();
-    void aDeviceTheUserMayNotOpenIsNotBusy();
+    void aDeviceTheUserMayNotOpenIsNotAllowedRatherThanBusy();
     void searchListsFreeAndHeldPortsOnlyAndOpensNothing();
     void framesGoOutUnchangedAndArrivalsAreAnnounced();
     void readTakesEveryWaitingByteEvenBeyondAHundred();
@@ -216,7 +216,7 @@ void SerialLinkTest::openTellsBusyFromEveryOtherFailure() {
     QCOMPARE(m_link->isOpen(), result == OpenResult::Opened);
 }
 
-void SerialLinkTest::aDeviceTheUserMayNotOpenIsNotBusy() {
+void SerialLinkTest::aDeviceTheUserMayNotOpenIsNotAllowedRatherThanBusy() {
     // Root may open anything, so the probe runs as an ordinary user.
     if (geteuid() != 0)
         QSKIP("needs root to run the probe as another user");
@@ -236,7 +236,7 @@ void SerialLinkTest::aDeviceTheUserMayNotOpenIsNotBusy() {
 
     // The pseudo-terminal belongs to root and only root may use it.
     QCOMPARE(chmod(m_pty->slavePath().toLocal8Bit().constData(), 0600), 0);
-    QCOMPARE(probeAsNobody(m_pty->slavePath()), QStringLiteral("Failed"));
+    QCOMPARE(probeAsNobody(m_pty->slavePath()), QStringLiteral("NotAllowed"));
 
     // The same device, open to all but held by this process: busy for nobody.
     QCOMPARE(chmod(m_pty->slavePath().toLocal8Bit().constData(), 0666), 0);

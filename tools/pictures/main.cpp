@@ -1,5 +1,6 @@
 // Draws the program's pictures and writes them as PNG files into a
-// resources folder (icons/ and images/ inside it). With --preview, also
+// resources folder (icons/ and images/ inside it, and the launcher's icon in
+// hicolor/). With --preview, also
 // writes enlarged copies, laid on the background each picture is shown on,
 // to look at them closely.
 
@@ -21,16 +22,28 @@ struct Picture {
     QColor shownOn;
 };
 
+// The launcher's icon in the sizes of the desktop's icon theme.
+QList<Picture> launcherIcons(const QColor &shownOn) {
+    QList<Picture> icons;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icons.append({QStringLiteral("hicolor/%1x%1/apps/com.tarvelo.Tarvelo.png").arg(size),
+                      drawAppIcon(size), shownOn});
+    }
+    return icons;
+}
+
 QList<Picture> allPictures() {
     const QColor windowGrey(224, 224, 224);
-    return {
-        {QStringLiteral("icons/app.png"), drawAppIcon(32), windowGrey},
-        {QStringLiteral("icons/app16.png"), drawAppIcon(16), windowGrey},
-        {QStringLiteral("icons/switch_on.png"), drawSwitchIcon(SwitchState::On), windowGrey},
-        {QStringLiteral("icons/switch_off.png"), drawSwitchIcon(SwitchState::Off), windowGrey},
-        {QStringLiteral("images/bitmap101.png"), drawAboutEmblem(), Qt::white},
-        {QStringLiteral("images/bitmap102.png"), drawBanner(), windowGrey},
-    };
+    return QList<Picture>{
+               {QStringLiteral("icons/app.png"), drawAppIcon(32), windowGrey},
+               {QStringLiteral("icons/app16.png"), drawAppIcon(16), windowGrey},
+               {QStringLiteral("icons/switch_on.png"), drawSwitchIcon(SwitchState::On), windowGrey},
+               {QStringLiteral("icons/switch_off.png"), drawSwitchIcon(SwitchState::Off),
+                windowGrey},
+               {QStringLiteral("images/bitmap101.png"), drawAboutEmblem(), Qt::white},
+               {QStringLiteral("images/bitmap102.png"), drawBanner(), windowGrey},
+           } +
+           launcherIcons(windowGrey);
 }
 
 bool writeImage(const QImage &image, const QString &path) {

@@ -2,6 +2,7 @@
 // pseudo-terminal, for training, demonstrations and tests.
 
 #include "tools/sim/lineoutput.h"
+#include "tools/sim/placement.h"
 #include "tools/sim/ptytransport.h"
 #include "tools/sim/simoptions.h"
 #include "tools/sim/simulator.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <csignal>
@@ -30,6 +32,16 @@ QString TcpEndpoint(const TcpTransport &tcp) {
                              ? QStringLiteral("[%1]").arg(address.toString())
                              : address.toString();
     return QStringLiteral("TCP %1:%2").arg(host).arg(tcp.port());
+}
+
+// Beside the program's window rather than under it.
+void PlaceBesideCentredWindow(SimWindow &window, const QSize &other) {
+    const QSize smallest(360, 300);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect place = PlaceBeside(screen->geometry(), screen->availableGeometry(), other,
+                                    window.size(), smallest);
+    window.resize(place.size());
+    window.move(place.topLeft());
 }
 
 void SaveSnapshot(SimWindow &window, const QString &file) {
@@ -98,6 +110,8 @@ int main(int argc, char **argv) {
     std::unique_ptr<SimWindow> window;
     if (options->window) {
         window = std::make_unique<SimWindow>(simulator, endpoints);
+        if (options->beside.isValid())
+            PlaceBesideCentredWindow(*window, options->beside);
         window->show();
         if (!options->snapshotFile.isEmpty())
             QTimer::singleShot(0, window.get(),

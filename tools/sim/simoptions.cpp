@@ -26,6 +26,18 @@ std::optional<QHostAddress> ListenAddress(const QString &text) {
     return address;
 }
 
+// "1037x578"
+std::optional<QSize> WindowSize(const QString &text) {
+    const QStringList parts = text.split(u'x');
+    if (parts.size() != 2)
+        return std::nullopt;
+    const auto width = WholeNumber(parts[0], 100000);
+    const auto height = WholeNumber(parts[1], 100000);
+    if (!width || !height || *width == 0 || *height == 0)
+        return std::nullopt;
+    return QSize(int(*width), int(*height));
+}
+
 } // namespace
 
 bool WantsWindow(int argc, char **argv) {
@@ -63,7 +75,12 @@ std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *er
     const QCommandLineOption snapshot(QStringLiteral("snapshot"),
                                       QStringLiteral("Render the window to FILE.png and exit."),
                                       QStringLiteral("FILE"));
-    parser.addOptions({listen, port, allowRemote, noTcp, pty, address, instant, window, snapshot});
+    const QCommandLineOption beside(
+        QStringLiteral("beside"),
+        QStringLiteral("Open the window beside a window of WxH pixels centred on the screen."),
+        QStringLiteral("WxH"));
+    parser.addOptions(
+        {listen, port, allowRemote, noTcp, pty, address, instant, window, snapshot, beside});
     // parse() hands errors back to us; process() would exit on them itself.
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -111,6 +128,14 @@ std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *er
     options.instant = parser.isSet(instant);
     options.snapshotFile = parser.value(snapshot);
     options.window = parser.isSet(window) || !options.snapshotFile.isEmpty();
+    if (parser.isSet(beside)) {
+        const auto size = WindowSize(parser.value(beside));
+        if (!size) {
+            *error = QStringLiteral("--beside needs a size such as 1037x578");
+            return std::nullopt;
+        }
+        options.beside = *size;
+    }
     return options;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,7 @@ struct SimOptions {
     bool instant = false;
     bool window = false;
     QString snapshotFile;
+    QSize beside; // the window keeps clear of a centred window of this size
 };
 
 // Whether the arguments ask for a window; decided before any application
