@@ -3,6 +3,7 @@
 #include "aboutwindow.h"
 #include "clock.h"
 #include "directionbutton.h"
+#include "joystickdrive.h"
 #include "operatormessages.h"
 #include "platformwindow.h"
 #include "sessionend.h"
@@ -85,6 +86,12 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     m_editor->setWindowFlag(Qt::Window);
     m_sessionEnd = new SessionEnd(this);
     connectEvents();
+    // A joystick or gamepad drives the head along the direction pad's road.
+    new JoystickDrive(
+        {m_panSpeed, m_tiltSpeed, [this](QComboBox *field) { return fieldByte(field); },
+         [this](const std::function<Frame(quint8)> &build) { sendWithAddress(build); },
+         [this] { return m_autoCruiseActive; }},
+        this);
     Load();
 }
 

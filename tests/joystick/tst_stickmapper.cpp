@@ -52,8 +52,8 @@ Q_DECLARE_METATYPE(Motion)
 
 namespace QTest {
 template<> char *toString(const Motion &m) {
-    return qstrdup(QByteArray::number(m.bits, 16) + " pan " + QByteArray::number(m.pan) +
-                   " tilt " + QByteArray::number(m.tilt));
+    return qstrdup(QByteArray::number(m.bits, 16) + " pan " + QByteArray::number(m.pan) + " tilt " +
+                   QByteArray::number(m.tilt));
 }
 } // namespace QTest
 
@@ -89,16 +89,14 @@ void StickMapperTest::readingAsksForItsMotion_data() {
     row("SDL's -32768 is full left", {-32768, 0}, Move(DirLeft, 63, 0));
     row("full up-left", {-AxisTravel, AxisTravel}, Move(DirLeft | DirUp, 63, 63));
     row("full down", {0, -AxisTravel}, Move(DirDown, 0, 63));
-    row("pan alone while tilt rests in the dead zone", {AxisTravel, edge},
-        Move(DirRight, 63, 0));
+    row("pan alone while tilt rests in the dead zone", {AxisTravel, edge}, Move(DirRight, 63, 0));
     row("fields are the maxima", {16384, 16384}, Move(DirRight | DirUp, 16, 8), 40, 20);
     row("field 64 at full deflection", {0, AxisTravel}, Move(DirUp, 0, 64), 63, 64);
     row("field 00 moves at 0", {AxisTravel, 0}, Move(DirRight, 0, 0), 0, 0);
     row("D-pad wins over the stick", {-AxisTravel, 0, DirUp}, Move(DirUp, 0, 63));
     row("D-pad diagonal at the fields' speeds", {0, 0, DirDown | DirRight},
         Move(DirDown | DirRight, 40, 20), 40, 20);
-    row("D-pad's opposite pair is dropped", {0, 0, DirLeft | DirRight | DirUp},
-        Move(DirUp, 0, 63));
+    row("D-pad's opposite pair is dropped", {0, 0, DirLeft | DirRight | DirUp}, Move(DirUp, 0, 63));
     row("D-pad of opposites only leaves the stick", {AxisTravel, 0, DirUp | DirDown},
         Move(DirRight, 63, 0));
 }
