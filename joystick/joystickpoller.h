@@ -33,7 +33,7 @@ public:
     // While no device is present: a new one is found within this time.
     static constexpr int SearchIntervalMs = 250;
     // While a device is present: how often it is read.
-    static constexpr int ReadIntervalMs = 10;
+    static constexpr int ReadIntervalMs = 16;
     // A device that has just been opened is not read for this long, so that
     // the first reading is the device's own and not SDL's zeros from before
     // its first report.

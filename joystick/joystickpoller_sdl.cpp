@@ -100,6 +100,10 @@ bool JoystickPoller::start() {
     SDL_JoystickEventState(SDL_IGNORE);
     SDL_GameControllerEventState(SDL_IGNORE);
     m_started = true;
+    SDL_version version;
+    SDL_GetVersion(&version);
+    qCInfo(lcJoystick).nospace() << "SDL " << version.major << '.' << version.minor << '.'
+                                 << version.patch << " looks for joysticks";
     m_timer.start(SearchIntervalMs);
     poll();
     return true;

@@ -52,8 +52,9 @@ Q_DECLARE_METATYPE(Motion)
 
 namespace QTest {
 template<> char *toString(const Motion &m) {
-    return qstrdup(QByteArray::number(m.bits, 16) + " pan " + QByteArray::number(m.pan) + " tilt " +
-                   QByteArray::number(m.tilt));
+    const QByteArray text = QByteArray::number(m.bits, 16) + " pan " + QByteArray::number(m.pan) +
+                            " tilt " + QByteArray::number(m.tilt);
+    return qstrdup(text.constData());
 }
 } // namespace QTest
 
