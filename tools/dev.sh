@@ -15,6 +15,7 @@ JOBS="$(nproc)"
 PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
+    libsdl2-dev
     fonts-noto-cjk
 )
 TEST_PACKAGES=(clang libclang-rt-14-dev)

@@ -84,6 +84,14 @@ std::optional<QByteArray> ReadFrame(int fd, qsizetype count) {
     return bytes;
 }
 
+// The event loop alone for a while. QTest::qWait would sleep in steps of
+// its own between rounds of the loop, holding the poller's timer back.
+void RunEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 JoystickPoller &PollerOf(AppFixture &app) {
     return app.window->findChild<JoystickDrive *>()->poller();
 }
@@ -152,9 +160,9 @@ bool MeasureStick(VirtualStick &stick, int fd, const Options &options, Samples &
     static const QByteArray stop = Bytes(StopFrame(Address));
     for (int i = 0; i < options.warmup + options.changes; ++i) {
         const auto moved = TimeFrame(fd, right, [&stick] { stick.setStick(32767, 0); });
-        QTest::qWait(Spacing());
+        RunEventLoop(Spacing());
         const auto centred = TimeFrame(fd, stop, [&stick] { stick.setStick(0, 0); });
-        QTest::qWait(Spacing());
+        RunEventLoop(Spacing());
         if (!moved || !centred)
             return false;
         if (i >= options.warmup) {
@@ -213,10 +221,7 @@ double CpuSeconds() {
 double IdleCpu(int seconds) {
     const double before = CpuSeconds();
     const auto start = SteadyClock::now();
-    // A plain event loop: QTest::qWait would wake every few milliseconds itself.
-    QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
+    RunEventLoop(seconds * 1000);
     const double wall = std::chrono::duration<double>(SteadyClock::now() - start).count();
     return 100 * (CpuSeconds() - before) / wall;
 }
@@ -227,7 +232,7 @@ bool RunIdle(const Options &options, double &withoutDevice, double &withDevice) 
         Fail(QStringLiteral("the window's joystick poller did not start"));
         return false;
     }
-    QTest::qWait(1000); // start-up work out of the way
+    RunEventLoop(1000); // start-up work out of the way
     withoutDevice = IdleCpu(options.idleSeconds);
     VirtualStick stick(VirtualStick::Gamepad);
     if (!stick.ok() || !WaitForReading(app)) {
