@@ -102,8 +102,8 @@ bool JoystickPoller::start() {
     m_started = true;
     SDL_version version;
     SDL_GetVersion(&version);
-    qCInfo(lcJoystick).nospace() << "SDL " << version.major << '.' << version.minor << '.'
-                                 << version.patch << " looks for joysticks";
+    qCInfo(lcJoystick).nospace() << "SDL " << int(version.major) << '.' << int(version.minor) << '.'
+                                 << int(version.patch) << " looks for joysticks";
     m_timer.start(SearchIntervalMs);
     poll();
     return true;
