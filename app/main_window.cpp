@@ -3,6 +3,7 @@
 #include "aboutwindow.h"
 #include "clock.h"
 #include "directionbutton.h"
+#include "joystickdrive.h"
 #include "operatorcommands.h"
 #include "operatormessages.h"
 #include "platformwindow.h"
@@ -68,6 +69,12 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     m_editor->setWindowFlag(Qt::Window);
     m_sessionEnd = new SessionEnd(this);
     connectEvents();
+    // A joystick or gamepad drives the head along the direction pad's road.
+    new JoystickDrive({m_controls.panSpeed, m_controls.tiltSpeed,
+                       [this](QComboBox *field) { return m_commands->fieldByte(field); },
+                       [this](const FrameBuilder &build) { m_commands->sendWithAddress(build); },
+                       [this] { return m_commands->autoCruiseActive(); }},
+                      this);
     Load();
 }
 

@@ -34,6 +34,8 @@ public:
     // Bytes 0 to 5 of the built frame into CommandFrame, then SendFrame.
     void SendFrame(const Frame &built);
     std::optional<quint8> DeviceAddress();
+    // A field's byte; a field whose text is no byte is marked.
+    std::optional<quint8> fieldByte(QComboBox *field);
     void sendWithAddress(const FrameBuilder &build);
     void sendWithNumber(QComboBox *field, Frame (*build)(quint8, quint8));
 
@@ -62,7 +64,6 @@ signals:
     void message(const QString &text);
 
 private:
-    std::optional<quint8> fieldByte(QComboBox *field);
     void sendAngle(QLineEdit *box, Frame (*build)(quint8, quint16));
     void checkAngleBox(QLineEdit *box, double maximum, const QString &warning);
 

@@ -17,6 +17,7 @@ JOBS="$(nproc)"
 PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
+    libsdl2-dev
     fonts-noto-cjk
 )
 # dpkg-shlibdeps works out the package's dependencies; the package tests

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "joystick/joystickpoller.h"
+#include "joystick/stickmapper.h"
+#include "protocol/frame.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QWidget;
+
+namespace tarvelo {
+
+// A joystick or gamepad as one more way to give the direction pad's
+// commands: its frames take the pad's road (link test, checksum, log entry,
+// the address of 探照灯) and cruise holds it as it holds the pad. SDL starts
+// only once the window has first been shown.
+class JoystickDrive : public QObject {
+    Q_OBJECT
+public:
+    // What the stick shares with the pad.
+    struct Path {
+        QComboBox *panSpeed = nullptr; // the speeds at full deflection
+        QComboBox *tiltSpeed = nullptr;
+        // Reads a field as a press of the pad does, marking one that is no byte.
+        std::function<std::optional<quint8>(QComboBox *)> fieldByte;
+        // Builds the frame with the device address and sends it.
+        std::function<void(const std::function<Frame(quint8)> &)> sendWithAddress;
+        std::function<bool()> cruiseRuns;
+    };
+
+    JoystickDrive(Path path, QWidget *window);
+
+    JoystickPoller &poller() { return m_poller; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onReading(const StickInput &input);
+    void onButton(JoystickButton button);
+    void send(const std::optional<Motion> &motion);
+    SpeedLimits limits() const;
+
+    Path m_path;
+    JoystickPoller m_poller;
+    QTimer m_startTimer;
+    StickMapper m_mapper;
+    QElapsedTimer m_clock;
+};
+
+} // namespace tarvelo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "joystick/stickmapper.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// SDL's own names for its device handles, so this header needs no SDL.
+struct _SDL_Joystick;
+struct _SDL_GameController;
+
+namespace tarvelo {
+
+enum class JoystickButton {
+    LampOn,  // gamepad A, or button 1 of a joystick
+    LampOff, // gamepad B, or button 2 of a joystick
+};
+
+// Reads one joystick, gamepad or PTZ keyboard through SDL (no SDL window):
+// the first device found drives, the next one found takes over when it
+// goes. A gamepad that SDL knows is read as one (left stick, D-pad, A and
+// B); any other device by its first two axes, its first hat and its first
+// two buttons.
+//
+// Polls on the program's own thread: slowly while no device is present,
+// every few milliseconds while one is.
+class JoystickPoller : public QObject {
+    Q_OBJECT
+public:
+    // While no device is present: a new one is found within this time.
+    static constexpr int SearchIntervalMs = 250;
+    // While a device is present: how often it is read.
+    static constexpr int ReadIntervalMs = 16;
+    // A device that has just been opened is not read for this long, so that
+    // the first reading is the device's own and not SDL's zeros from before
+    // its first report.
+    static constexpr int SettleMs = 100;
+
+    explicit JoystickPoller(QObject *parent = nullptr);
+    ~JoystickPoller() override;
+
+    // Starts SDL's joystick support and the polling. False when the program
+    // is built without SDL or SDL cannot start; the reason is logged.
+    bool start();
+    bool started() const { return m_started; }
+    bool hasDevice() const { return m_joystick != nullptr; }
+    QString deviceName() const { return m_name; }
+
+signals:
+    void attached(const QString &name);
+    void detached();
+    // Every read of the device, changed or not.
+    void reading(const tarvelo::StickInput &input);
+    void buttonPressed(tarvelo::JoystickButton button);
+
+private:
+    void poll();
+    void searchDevice();
+    bool openDevice(int index);
+    void loseDevice();
+    void closeDevice();
+    void readDevice();
+    StickInput readInput() const;
+    quint32 readButtons() const;
+
+    QTimer m_timer;
+    bool m_started = false;
+    _SDL_Joystick *m_joystick = nullptr;
+    _SDL_GameController *m_controller = nullptr; // set when read as a gamepad
+    QString m_name;
+    QElapsedTimer m_openedFor;
+    bool m_settled = false;
+    quint32 m_buttons = 0;
+    QList<qint32> m_seenDevices; // instance ids of the last search that opened none
+};
+
+} // namespace tarvelo

@@ -1,0 +1,107 @@
+#include "joystick/stickmapper.h"
+
+#include "protocol/frame.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tarvelo {
+
+namespace {
+
+// The speed of one axis, rounded: 0 just past the dead zone, the limit at
+// full deflection; nothing inside the dead zone.
+std::optional<quint8> AxisSpeed(int value, quint8 limit) {
+    const int deflection = std::min(std::abs(value), AxisTravel);
+    if (deflection <= StickDeadZone)
+        return std::nullopt;
+    const int past = deflection - StickDeadZone;
+    const int span = AxisTravel - StickDeadZone;
+    return quint8((2 * limit * past + span) / (2 * span));
+}
+
+// A pad that reports two opposite directions at once (some PTZ keyboards
+// do) asks for neither of them.
+quint8 WithoutOpposites(quint8 bits) {
+    if ((bits & DirLeft) && (bits & DirRight))
+        bits &= quint8(~(DirLeft | DirRight));
+    if ((bits & DirUp) && (bits & DirDown))
+        bits &= quint8(~(DirUp | DirDown));
+    return bits;
+}
+
+Motion PadMotion(quint8 bits, SpeedLimits limits) {
+    Motion motion{bits, 0, 0};
+    if (bits & (DirLeft | DirRight))
+        motion.pan = limits.pan;
+    if (bits & (DirUp | DirDown))
+        motion.tilt = limits.tilt;
+    return motion;
+}
+
+Motion StickMotion(const StickInput &input, SpeedLimits limits) {
+    Motion motion;
+    if (const auto speed = AxisSpeed(input.pan, limits.pan)) {
+        motion.bits |= input.pan > 0 ? DirRight : DirLeft;
+        motion.pan = *speed;
+    }
+    if (const auto speed = AxisSpeed(input.tilt, limits.tilt)) {
+        motion.bits |= input.tilt > 0 ? DirUp : DirDown;
+        motion.tilt = *speed;
+    }
+    return motion;
+}
+
+} // namespace
+
+Motion MotionFor(const StickInput &input, SpeedLimits limits) {
+    if (const quint8 pad = WithoutOpposites(input.padBits))
+        return PadMotion(pad, limits);
+    return StickMotion(input, limits);
+}
+
+void StickMapper::attach() {
+    m_armed = false;
+}
+
+std::optional<Motion> StickMapper::detach(qint64 now) {
+    m_armed = false;
+    if (m_sent.isStop())
+        return std::nullopt;
+    return send(Motion{}, now);
+}
+
+void StickMapper::setLocked(bool locked) {
+    if (locked == m_locked)
+        return;
+    m_locked = locked;
+    if (locked)
+        m_sent = Motion{};
+    else
+        m_armed = m_lastAtRest;
+}
+
+std::optional<Motion> StickMapper::reading(const StickInput &input, SpeedLimits limits,
+                                           qint64 now) {
+    const Motion motion = MotionFor(input, limits);
+    m_lastAtRest = motion.isStop();
+    if (m_locked)
+        return std::nullopt;
+    if (!m_armed && !m_lastAtRest)
+        return std::nullopt;
+    m_armed = true;
+    if (motion == m_sent)
+        return std::nullopt;
+    // Held back, not dropped: the next reading offers the latest motion again.
+    if (m_sentAt && now - *m_sentAt < StickFrameGapMs)
+        return std::nullopt;
+    return send(motion, now);
+}
+
+std::optional<Motion> StickMapper::send(const Motion &motion, qint64 now) {
+    m_sent = motion;
+    m_sentAt = now;
+    return motion;
+}
+
+} // namespace tarvelo

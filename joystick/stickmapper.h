@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tarvelo {
+
+// The largest deflection of an axis either way; SDL's -32768 counts as this.
+inline constexpr int AxisTravel = 32767;
+// Readings this close to the centre, on either axis, are the centre.
+inline constexpr int StickDeadZone = AxisTravel * 15 / 100;
+// The shortest gap between two frames of the stick.
+inline constexpr qint64 StickFrameGapMs = 50;
+
+// One reading of the device, in the head's terms.
+struct StickInput {
+    int pan = 0;        // -AxisTravel (left) to AxisTravel (right)
+    int tilt = 0;       // -AxisTravel (down) to AxisTravel (up)
+    quint8 padBits = 0; // the D-pad as direction bits of a move frame
+    bool operator==(const StickInput &) const = default;
+};
+
+// The speeds at full deflection: the values of the two speed fields.
+struct SpeedLimits {
+    quint8 pan = 0;
+    quint8 tilt = 0;
+};
+
+// What one frame asks of the head: direction bits and speeds, or a stop
+// (no bits). An axis without a direction bit has speed 0.
+struct Motion {
+    quint8 bits = 0;
+    quint8 pan = 0;
+    quint8 tilt = 0;
+    bool isStop() const { return bits == 0; }
+    bool operator==(const Motion &) const = default;
+};
+
+// The motion one reading asks for. The D-pad, when held, wins over the
+// stick and moves at the limits; the stick's speed on each axis grows from
+// 0 just past the dead zone to the limit at full deflection.
+Motion MotionFor(const StickInput &input, SpeedLimits limits);
+
+// Turns the readings of one device into the frames to send: a frame only
+// when the motion changes, at most one per StickFrameGapMs, and one stop
+// when the stick comes back to the centre or the device goes. A device that
+// has just come, or a stick that cruise held, moves nothing until it has
+// been at rest once.
+//
+// It is fed every reading of the device, also unchanged ones: a motion the
+// gap holds back goes out with the first reading after the gap, so the
+// latest motion always wins and none is lost. Times are milliseconds of any
+// steady clock.
+class StickMapper {
+public:
+    // A device came: it is armed once a reading is at rest.
+    void attach();
+    // The device went: a stop at once, whatever the gap, if the head was
+    // told to move.
+    std::optional<Motion> detach(qint64 now);
+
+    // While locked (cruise runs) readings send nothing; whatever the stick
+    // sent before is taken as ended, since cruise took the head over.
+    void setLocked(bool locked);
+
+    // A new reading; the motion to send now, if any.
+    std::optional<Motion> reading(const StickInput &input, SpeedLimits limits, qint64 now);
+
+private:
+    std::optional<Motion> send(const Motion &motion, qint64 now);
+
+    Motion m_sent;                  // what the head was last told
+    std::optional<qint64> m_sentAt; // when
+    bool m_armed = false;
+    bool m_locked = false;
+    bool m_lastAtRest = false; // the last reading, locked or not
+};
+
+} // namespace tarvelo
