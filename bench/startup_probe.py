@@ -22,11 +22,14 @@ figures are free of the delay of the pipe:
                      both start just before they show their window;
   peak memory:       VmHWM from /proc, read --settle-ms after the first tick.
 
-Then the process is killed. The program writes its files only when left
-through its exit button, so a killed run leaves nothing behind; it still
-runs from a copy in a temporary folder, with copies of those of its three
-files that lie beside the original, so nothing beside the build's
-executable is touched. The floor runs from the same folder.
+Then the process is killed. The program runs from a copy in a temporary
+folder, so nothing beside the build's executable is touched, and the floor
+runs from the same folder. An ordinary start reads the program's three
+files, which it writes when it ends; so before the rounds one start of the
+program is ended the way a session end ends it (SIGTERM, which it answers
+like its exit button), and every measured start reads the files that one
+wrote. With --first-start no files are written and each start is a first
+one. Killed starts write nothing.
 """
 
 import argparse
@@ -45,7 +48,6 @@ import time
 STATE_FILES = ("123.ini", "321.ini", "322.ini")
 LINE = re.compile(r"^\s*(\d+)\.(\d{3}) (\S+): (.*)$")
 SHOWN = ("tarvelo.bench.expose", "first frame")
-EXPOSED = ("tarvelo.bench.expose", "first expose")
 TICK = ("tarvelo.clock", "first tick")
 
 # Goals: the program beside the floor, and the program's own bounds.
@@ -72,12 +74,29 @@ def program_environment(platform, probe):
 
 
 def copy_into(workdir, program, floor):
-    source_dir = os.path.dirname(os.path.abspath(program))
-    for name in STATE_FILES:
-        if os.path.isfile(os.path.join(source_dir, name)):
-            shutil.copy2(os.path.join(source_dir, name), workdir)
     return (shutil.copy2(program, os.path.join(workdir, "tarvelo")),
             shutil.copy2(floor, os.path.join(workdir, "tarvelo-bench-floor")))
+
+
+def write_state_files(program, workdir, env, timeout_s):
+    """One start ended as a session end ends it: it writes the program's three files."""
+    process = subprocess.Popen([program], cwd=workdir, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               start_new_session=True)
+    try:
+        read_stamps(process, timeout_s)
+        process.send_signal(signal.SIGTERM)
+        process.wait(timeout=timeout_s)
+    except (RunFailed, subprocess.TimeoutExpired) as failure:
+        raise RunFailed(f"the start that writes the files failed: {failure}") from None
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+        process.stderr.close()
+    missing = [name for name in STATE_FILES if not os.path.isfile(os.path.join(workdir, name))]
+    if missing:
+        raise RunFailed(f"the program did not write {', '.join(missing)} when ended")
 
 
 def read_stamps(process, timeout_s):
@@ -199,6 +218,8 @@ def parse_arguments():
                         help="wait after the first tick before reading the peak memory")
     parser.add_argument("--timeout", type=float, default=20.0,
                         help="seconds to wait for the first tick of one start")
+    parser.add_argument("--first-start", action="store_true",
+                        help="measure first starts, without the program's files")
     parser.add_argument("--platform", action="append", choices=("offscreen", "xcb"),
                         help="measure on this platform only (may be given twice); default "
                              "offscreen, and xcb as well where DISPLAY is set")
@@ -219,11 +240,19 @@ def main():
     probe = os.path.abspath(args.probe)
     print(f"tarvelo start-up beside its floor: {args.runs} rounds per platform after "
           f"{args.warmup} unmeasured, {os.cpu_count()} processors")
-    print(f"  tarvelo: {args.program}")
+    print(f"  tarvelo: {args.program}, "
+          + ("first starts, without its files" if args.first_start
+             else "reading the files that an ended start wrote"))
     print(f"  floor:   {args.floor}")
     all_measured = True
     with tempfile.TemporaryDirectory(prefix="tarvelo-bench-") as workdir:
         program, floor = copy_into(workdir, args.program, args.floor)
+        if not args.first_start:
+            try:
+                write_state_files(program, workdir, program_environment(platforms[0], probe),
+                                  args.timeout)
+            except RunFailed as failure:
+                sys.exit(f"startup_probe.py: {failure}")
         for platform in platforms:
             env = program_environment(platform, probe)
             rounds, failures = [], 0

@@ -8,11 +8,17 @@
 // window handle the event (that paints the first frame and hands it to the
 // platform), writes "first frame", and takes itself off. The lines carry the
 // time through QT_MESSAGE_PATTERN; the category is off unless switched on.
+//
+// For a profiler's look at the start alone: with TARVELO_BENCH_END_AT_FIRST_FRAME
+// set, the process ends right after the first frame (through _exit, so that
+// no clean-up is counted), and the profiler writes what it gathered so far.
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QWindow>
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcExpose, "tarvelo.bench.expose", QtWarningMsg)
 
@@ -33,6 +39,8 @@ protected:
         // own handler. Nothing else filters a window's expose events.
         receiver->event(event);
         qCDebug(lcExpose) << "first frame";
+        if (qEnvironmentVariableIsSet("TARVELO_BENCH_END_AT_FIRST_FRAME"))
+            _exit(0);
         deleteLater();
         return true;
     }
