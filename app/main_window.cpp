@@ -160,7 +160,7 @@ void MainWindow::connectEvents() {
     connect(m_modeFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply3Tick);
     connect(m_stopFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply5Tick);
 
-    connect(m_sessionEnd, &SessionEnd::ending, this, &MainWindow::CmdExit);
+    connect(m_sessionEnd, &SessionEnd::ending, this, &MainWindow::exitAtSystemRequest);
 }
 
 // ---- Start-up -------------------------------------------------------------
@@ -171,7 +171,7 @@ void MainWindow::Load() {
     m_banner->setPixmap(QPixmap(QStringLiteral(":/images/bitmap102.png")));
 
     SearchSerialPorts();
-    if (auto address = LoadAddressFile(statePath(AddressFileName)))
+    if (auto address = LoadAddressFile(statePath(AddressFileName), m_services.stateFileCodec))
         m_host->setText(*address);
     m_controller->setLinkActive(false);
     m_serial->ConfigureSerialPort(m_portList->currentText(), QStringLiteral("9600"),
@@ -213,12 +213,16 @@ void MainWindow::SearchSerialPorts() {
 }
 
 void MainWindow::loadStateFiles() {
-    const QList<bool> flags = LoadFlagsFile(statePath(FlagsFileName), ScheduleRowCount);
+    const char *codec = m_services.stateFileCodec;
+    const QList<bool> flags = LoadFlagsFile(statePath(FlagsFileName), ScheduleRowCount, codec);
     for (int row = 0; row < flags.size(); ++row)
         m_schedule->setTicked(row, flags[row]);
-    const QStringList rows = LoadRowsFile(statePath(RowsFileName), ScheduleRowCount);
-    for (int row = 0; row < rows.size(); ++row)
-        m_schedule->setRowText(row, rows[row]);
+    const QList<FileLine> rows = LoadRowsFile(statePath(RowsFileName), ScheduleRowCount, codec);
+    for (int row = 0; row < rows.size(); ++row) {
+        // A line too long to be a row leaves the row as it was.
+        if (rows[row])
+            m_schedule->setRowText(row, *rows[row]);
+    }
 }
 
 QString MainWindow::statePath(const QString &name) const {
@@ -267,30 +271,46 @@ void MainWindow::message(const QString &text) {
 }
 
 void MainWindow::CmdExit() {
-    if (m_exiting)
+    runExit([this](const QString &text) { message(text); });
+}
+
+void MainWindow::exitAtSystemRequest() {
+    runExit(ReportOnStandardError);
+    // The operator's exit may be waiting on its box: the system does not wait.
+    endProgram();
+}
+
+// Runs once, whoever asks and however often: a second request while the
+// first one's box is up must neither save again nor show another box.
+void MainWindow::runExit(const std::function<void(const QString &)> &report) {
+    if (m_exitStarted)
         return;
+    m_exitStarted = true;
     if (m_serial->isOpen())
         m_serial->close();
     m_network->close();
     const QStringList failed = saveStateFiles();
     if (!failed.isEmpty())
-        message(QStringLiteral("以下文件未能保存：%1").arg(failed.join(QStringLiteral("、"))));
+        report(QStringLiteral("以下文件未能保存：%1").arg(failed.join(QStringLiteral("、"))));
     m_editor->close();
     endProgram();
 }
 
 QStringList MainWindow::saveStateFiles() {
+    const char *codec = m_services.stateFileCodec;
     QStringList failed;
-    if (!SaveAddressFile(statePath(AddressFileName), m_host->text()))
+    if (!SaveAddressFile(statePath(AddressFileName), m_host->text(), codec))
         failed << AddressFileName;
-    if (!SaveRowsFile(statePath(RowsFileName), m_schedule->rowTexts()))
+    if (!SaveRowsFile(statePath(RowsFileName), m_schedule->rowTexts(), codec))
         failed << RowsFileName;
-    if (!SaveFlagsFile(statePath(FlagsFileName), m_schedule->ticks()))
+    if (!SaveFlagsFile(statePath(FlagsFileName), m_schedule->ticks(), codec))
         failed << FlagsFileName;
     return failed;
 }
 
 void MainWindow::endProgram() {
+    if (m_exiting)
+        return;
     m_exiting = true;
     // No handler runs and no timer fires any more.
     for (QTimer *timer : findChildren<QTimer *>())

@@ -6,6 +6,7 @@
 #include "directionbutton.h"
 #include "fonts.h"
 #include "protocol/frame.h"
+#include "schedule/onelinevalidator.h"
 #include "schedule/schedulelist.h"
 #include "wrappingbutton.h"
 
@@ -156,6 +157,8 @@ void MainWindow::buildPortFrame() {
     label(box, QStringLiteral("IP地址"), QStringLiteral("IP 地址"), 96, 92);
     m_host = place<QLineEdit>(box, QStringLiteral("设备IP"), {144, 88, 105, 20});
     m_host->setEnabled(false);
+    // The address is saved as the one line of 123.ini.
+    m_host->setValidator(new OneLineValidator(m_host));
     m_connect =
         button(box, QStringLiteral("连接And断开连接"), QStringLiteral("连   接"), {8, 144, 81, 27});
     m_connect->setFont(Fonts::SongTi(10.5));
