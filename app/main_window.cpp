@@ -454,7 +454,9 @@ void MainWindow::readSerialChunk() {
 }
 
 void MainWindow::decodeChunk(const QByteArray &chunk) {
-    if (const auto entry = DecodeReply(chunk))
+    // A chunk of megabytes would be emptied from the log at once: its text
+    // is built only as far as the log could keep it.
+    if (const auto entry = DecodeReply(chunk, m_log->contentRoom(CommLog::ReceivedLabel)))
         m_log->appendEntry(entry->label, entry->content);
 }
 
