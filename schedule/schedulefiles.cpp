@@ -215,7 +215,7 @@ QString DecodeWithEscapes(QByteArrayView bytes, const char *codec) {
     while (i < bytes.size()) {
         const auto byte = quint8(bytes[i]);
         if (byte < 0x80) { // ASCII is itself in GBK
-            text += QChar(byte);
+            text += QChar(char16_t(byte));
             ++i;
         } else if (const auto single = DecodeStrictly(bytes.sliced(i, 1), codec);
                    single && !single->isEmpty()) {

@@ -112,7 +112,7 @@ void ScheduleFilesTest::initialRowsAreSavedAs45GbkBytesWithCrLf() {
     QCOMPARE(firstRow.size(), 45);
     QCOMPARE(bytes.size(), ScheduleRowCount * (45 + 2));
     QCOMPARE(bytes.first(47), firstRow + "\r\n");
-    QVERIFY(bytes.endsWith(Gbk(InitialRowText(98)) + "\r\n"));
+    QVERIFY(bytes.endsWith(QByteArray(Gbk(InitialRowText(98)) + "\r\n")));
 }
 
 void ScheduleFilesTest::flagsAndAddressAreSavedAsCrLfLines() {
@@ -158,23 +158,26 @@ void ScheduleFilesTest::linesEndAtCrOrCrLf_data() {
         << QByteArray("a\nb\r\nc") << QStringList{"a\nb", "c"};
     QTest::newRow("LF after the last CR starts a line")
         << QByteArray("a\r\n\n") << QStringList{"a", "\n"};
-    QTest::newRow("GBK text") << Gbk("开：\r关：") << QStringList{"开：", "关："};
+    QTest::newRow("GBK text") << Gbk(QStringLiteral("开：\r关："))
+                              << QStringList{QStringLiteral("开："), QStringLiteral("关：")};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
 }
 
 void ScheduleFilesTest::linesEndAtCrOrCrLf() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    QCOMPARE(ReadGbkLines(writeFile("lines.ini", bytes), 10), Taken(lines));
+    QCOMPARE(ReadGbkLines(writeFile(QStringLiteral("lines.ini"), bytes), 10), Taken(lines));
 }
 
 void ScheduleFilesTest::bytesThatAreNoGbkEncodeBackUnchanged_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("readable"); // what decodes as text around them
-    QTest::newRow("lead byte at the end") << QByteArray("ab\xb0") << "ab";
-    QTest::newRow("lead byte before a digit") << QByteArray("\x81\x30z") << "0z";
-    QTest::newRow("lead byte before DEL") << QByteArray("\x81\x7f") << "\x7f";
-    QTest::newRow("between GBK characters") << Gbk("开：") + "\x81" + Gbk("1关") << "开：1关";
+    QTest::newRow("lead byte at the end") << QByteArray("ab\xb0") << QStringLiteral("ab");
+    QTest::newRow("lead byte before a digit") << QByteArray("\x81\x30z") << QStringLiteral("0z");
+    QTest::newRow("lead byte before DEL") << QByteArray("\x81\x7f") << QStringLiteral("\x7f");
+    QTest::newRow("between GBK characters")
+        << QByteArray(Gbk(QStringLiteral("开：")) + "\x81" + Gbk(QStringLiteral("1关")))
+        << QStringLiteral("开：1关");
 }
 
 void ScheduleFilesTest::bytesThatAreNoGbkEncodeBackUnchanged() {
@@ -208,7 +211,7 @@ void ScheduleFilesTest::rowsFileIsWrittenBackByteForByte() {
 
     QStringList rows;
     for (const FileLine &row : LoadRowsFile(path, ScheduleRowCount))
-        rows << row.value_or("<not taken>");
+        rows << row.value_or(QStringLiteral("<not taken>"));
     QCOMPARE(rows.size(), ScheduleRowCount);
     QVERIFY(SaveRowsFile(path, rows));
     QCOMPARE(readFile(path), bytes);
@@ -247,20 +250,20 @@ void ScheduleFilesTest::missingCodecReadsNothingAndReplacesNothing() {
 
     QVERIFY(!SaveRowsFile(pathOf(RowsFileName), InitialRows(), missing));
     QVERIFY(!SaveFlagsFile(pathOf(FlagsFileName), {false}, missing));
-    QVERIFY(!SaveAddressFile(pathOf(AddressFileName), "", missing));
+    QVERIFY(!SaveAddressFile(pathOf(AddressFileName), QString(), missing));
     QCOMPARE(readFile(pathOf(RowsFileName)), oldRows);
     QCOMPARE(readFile(pathOf(FlagsFileName)), "True\r\n");
     QCOMPARE(readFile(pathOf(AddressFileName)), "127.0.0.1\r\n");
-    QVERIFY(!SaveRowsFile(pathOf("new.ini"), {}, missing));
-    QVERIFY(!QFile::exists(pathOf("new.ini")));
+    QVERIFY(!SaveRowsFile(pathOf(QStringLiteral("new.ini")), {}, missing));
+    QVERIFY(!QFile::exists(pathOf(QStringLiteral("new.ini"))));
 }
 
 void ScheduleFilesTest::textGbkCannotHoldReplacesNothing_data() {
     QTest::addColumn<QString>("text");
-    QTest::newRow("emoji") << "08:00:00 \U0001F600";
+    QTest::newRow("emoji") << QStringLiteral("08:00:00 \U0001F600");
     QTest::newRow("replacement character") << QString(QChar::ReplacementCharacter);
     QTest::newRow("lone high surrogate") << QString(QChar(0xD800));
-    QTest::newRow("Hangul") << "한";
+    QTest::newRow("Hangul") << QStringLiteral("한");
 }
 
 void ScheduleFilesTest::textGbkCannotHoldReplacesNothing() {
@@ -268,7 +271,7 @@ void ScheduleFilesTest::textGbkCannotHoldReplacesNothing() {
     const QByteArray oldRows = "old\r\n";
     writeFile(RowsFileName, oldRows);
     QStringList rows = InitialRows();
-    rows[7] = EditedRowText(7, text, "06:00:00", ModeNames().at(0));
+    rows[7] = EditedRowText(7, text, QStringLiteral("06:00:00"), ModeNames().at(0));
     QCOMPARE(EncodeGbk(rows[7]), std::nullopt);
     QVERIFY(!SaveRowsFile(pathOf(RowsFileName), rows));
     QCOMPARE(readFile(pathOf(RowsFileName)), oldRows);
@@ -395,12 +398,16 @@ void ScheduleFilesTest::largeFileIsReadOnlyAsFarAsNeeded() {
 }
 
 void ScheduleFilesTest::overlongLineIsPassedOverAndTheLinesAfterItRead() {
+    const QString first = QStringLiteral("first");
+    const QString last = QStringLiteral("last");
     const QByteArray longest(MaxLineBytes, 'a');
-    const QString fits = writeFile("fits.ini", "first\r\n" + longest + "\r\nlast\r\n");
-    QCOMPARE(ReadGbkLines(fits, 10), Taken({"first", QString::fromLatin1(longest), "last"}));
+    const QString fits =
+        writeFile(QStringLiteral("fits.ini"), "first\r\n" + longest + "\r\nlast\r\n");
+    QCOMPARE(ReadGbkLines(fits, 10), Taken({first, QString::fromLatin1(longest), last}));
 
-    const QString tooLong = writeFile("toolong.ini", "first\r\n" + longest + "a\r\nlast\r\n");
-    QCOMPARE(ReadGbkLines(tooLong, 10), (QList<FileLine>{"first", std::nullopt, "last"}));
+    const QString tooLong =
+        writeFile(QStringLiteral("toolong.ini"), "first\r\n" + longest + "a\r\nlast\r\n");
+    QCOMPARE(ReadGbkLines(tooLong, 10), (QList<FileLine>{first, std::nullopt, last}));
     // Not a flag: the marks stop there, as at any bad line.
     const QString flags = writeFile(FlagsFileName, "True\r\n" + longest + "1\r\nTrue\r\n");
     QCOMPARE(LoadFlagsFile(flags, ScheduleRowCount), QList<bool>{true});
@@ -411,9 +418,9 @@ void ScheduleFilesTest::overlongLineIsPassedOverAndTheLinesAfterItRead() {
     QCOMPARE(LoadFlagsFile(huge, ScheduleRowCount), QList<bool>());
 
     // Past 16 MiB a line is not read to its end: the reading ends there.
-    const QString endless =
-        writeFile("endless.ini", "first\r\n" + QByteArray(17 * 1024 * 1024, 'x') + "\r\nlast");
-    QCOMPARE(ReadGbkLines(endless, 10), QList<FileLine>{"first"});
+    const QString endless = writeFile(QStringLiteral("endless.ini"),
+                                      "first\r\n" + QByteArray(17 * 1024 * 1024, 'x') + "\r\nlast");
+    QCOMPARE(ReadGbkLines(endless, 10), QList<FileLine>{first});
 }
 
 void ScheduleFilesTest::saveIntoMissingFolderOrOntoDirectoryFails() {
@@ -484,10 +491,10 @@ void ScheduleFilesTest::onlyARegularFileIsWrittenOver() {
     const bool viaLink = QByteArray(QTest::currentDataTag()).startsWith("link");
     // Everything lives in the test's own folder: a device node of its own
     // with the numbers of /dev/null, so nothing outside can be harmed.
-    const QString target = pathOf("target");
+    const QString target = pathOf(QStringLiteral("target"));
     const QByteArray local = QFile::encodeName(target);
     if (kind == u"file")
-        writeFile("target", "old\r\n");
+        writeFile(QStringLiteral("target"), "old\r\n");
     else if (kind == u"fifo")
         QCOMPARE(::mkfifo(local.constData(), 0666), 0);
     else if (kind == u"device" && ::mknod(local.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
