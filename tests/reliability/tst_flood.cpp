@@ -270,6 +270,7 @@ void FloodTest::floodOfMegabyteChunksLeavesClockAndScheduleOnTime() {
     app.clock.time = QDateTime(QDate(2024, 2, 3), start);
     app.clock.running.start();
     QSignalSpy clockTicks(app.timer("TmrDateTime"), &QTimer::timeout);
+    const MemoryFigures before = processMemory();
     ReplyFlood flood;
     flood.start(connection.get(), QByteArray(1024 * 1024, char(0xFF)),
                 std::chrono::microseconds(500), std::chrono::milliseconds((rowCount + 2) * 1000));
@@ -286,8 +287,11 @@ void FloodTest::floodOfMegabyteChunksLeavesClockAndScheduleOnTime() {
     flood.join();
     sent += readSent(connection.get(), 7 * 3 * rowCount - sent.size());
 
-    qInfo("%ld megabytes in %.1f s, %d clock ticks (%.1f a second)",
-          flood.replies() * 7 / (1 << 20), seconds, ticks, ticks / seconds);
+    const MemoryFigures after = processMemory();
+    qInfo("%ld megabytes in %.1f s, %d clock ticks (%.1f a second), VmRSS %lld kB before and "
+          "%lld kB after, peak %lld kB",
+          flood.replies() * 7 / (1 << 20), seconds, ticks, ticks / seconds, before.residentKb,
+          after.residentKb, after.peakKb);
     QVERIFY(flood.replies() * 7 > 100 * 1024 * 1024);
     QVERIFY2(ticks >= 9 * seconds, qPrintable(QString::number(ticks)));
     for (int row = 0; row < rowCount; ++row)
