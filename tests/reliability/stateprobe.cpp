@@ -6,9 +6,10 @@
 // user or under a file-size limit. With --address the address box is typed
 // over; with --file-size-limit no file may grow past BYTES from then on;
 // with --exit 退出程序 is pressed. With --message-boxes messages are real
-// modal boxes, which nobody closes; with --run it prints "ready" and runs
-// until the program ends (a signal, say). Then it prints what the window
-// holds, one fact a line, tab-separated:
+// modal boxes, which nobody closes, each announced as it opens
+// ("box <text>"); with --run it prints "ready" and runs until the program
+// ends (a signal, say), pressing 退出程序 only then. Then it prints what the
+// window holds, one fact a line, tab-separated:
 //   row <index> <1 if ticked, else 0> <text>
 //   address <text>
 //   message <text>        (each message shown, in order)
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -33,6 +35,19 @@ class RecordedMessages : public tarvelo::OperatorMessages {
 public:
     void show(QWidget *, const QString &text) override { texts << text; }
     QStringList texts;
+};
+
+void PrintLine(const QStringList &fields);
+
+// A real box, as the operator would see it, said aloud first so that a test
+// knows it is up.
+class AnnouncedMessageBoxes : public tarvelo::MessageBoxMessages {
+public:
+    void show(QWidget *parent, const QString &text) override {
+        PrintLine({QStringLiteral("box"), text});
+        std::fflush(stdout);
+        MessageBoxMessages::show(parent, text);
+    }
 };
 
 struct Options {
@@ -114,7 +129,7 @@ int main(int argc, char **argv) {
     }
 
     RecordedMessages messages;
-    tarvelo::MessageBoxMessages boxes;
+    AnnouncedMessageBoxes boxes;
     tarvelo::SystemClock clock;
     bool ended = false;
     tarvelo::MainWindowServices services;
@@ -134,12 +149,14 @@ int main(int argc, char **argv) {
         std::perror("setrlimit");
         return 3;
     }
-    if (options->exit)
-        window.CmdExit();
-    if (options->run && !ended) {
+    if (options->run) {
+        if (options->exit)
+            QTimer::singleShot(0, &window, &tarvelo::MainWindow::CmdExit);
         PrintLine({QStringLiteral("ready")});
         std::fflush(stdout);
         QApplication::exec();
+    } else if (options->exit) {
+        window.CmdExit();
     }
     PrintWindow(window, messages, ended);
     return 0;

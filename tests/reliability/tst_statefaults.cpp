@@ -345,25 +345,37 @@ void StateFaultsTest::folderThatTakesNoNewFileStillGetsItsFilesWritten() {
 }
 
 void StateFaultsTest::terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardError_data() {
+    QTest::addColumn<bool>("operatorExitFirst");
     QTest::addColumn<int>("requests");
-    QTest::newRow("one SIGTERM") << 1;
-    QTest::newRow("three SIGTERMs") << 3;
+    QTest::newRow("one SIGTERM") << false << 1;
+    QTest::newRow("three SIGTERMs") << false << 3;
+    // 退出程序's box is up, and nobody closes it.
+    QTest::newRow("SIGTERM while the exit box is up") << true << 1;
 }
 
 void StateFaultsTest::terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardError() {
+    QFETCH(bool, operatorExitFirst);
     QFETCH(int, requests);
     // Room for the new address only; with real message boxes that nobody
     // closes, as at a logout.
     const QString folder = newStateFolder();
+    QStringList options{folder,
+                        QStringLiteral("--address"),
+                        NewAddress,
+                        QStringLiteral("--file-size-limit"),
+                        QStringLiteral("64"),
+                        QStringLiteral("--message-boxes"),
+                        QStringLiteral("--run")};
+    if (operatorExitFirst)
+        options << QStringLiteral("--exit");
     QProcess probe;
-    probe.start(m_probe, {folder, QStringLiteral("--address"), NewAddress,
-                          QStringLiteral("--file-size-limit"), QStringLiteral("64"),
-                          QStringLiteral("--message-boxes"), QStringLiteral("--run")});
+    probe.start(m_probe, options);
+    const QByteArray awaited = operatorExitFirst ? "box\t" : "ready\n";
     QByteArray output;
     QDeadlineTimer ready(30000);
-    while (!output.contains("ready\n") && probe.waitForReadyRead(int(ready.remainingTime())))
+    while (!output.contains(awaited) && probe.waitForReadyRead(int(ready.remainingTime())))
         output += probe.readAllStandardOutput();
-    QVERIFY2(output.contains("ready\n"), probe.readAllStandardError().constData());
+    QVERIFY2(output.contains(awaited), probe.readAllStandardError().constData());
 
     for (int i = 0; i < requests; ++i) {
         QCOMPARE(::kill(pid_t(probe.processId()), SIGTERM), 0);
@@ -376,12 +388,13 @@ void StateFaultsTest::terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardErr
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
 
-    const ProbeRun run = parseProbeOutput(output + probe.readAllStandardOutput());
-    QVERIFY(run.ended);
-    QCOMPARE(run.messages, QStringList());
-    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    // What failed is said once: in the operator's box, or else on stderr.
+    output += probe.readAllStandardOutput();
     const QString report = NotSavedPrefix + RowsFile + QStringLiteral("、") + FlagsFile;
-    QCOMPARE(errors.count(report), 1);
+    QVERIFY(parseProbeOutput(output).ended);
+    QCOMPARE(QString::fromUtf8(output).count(QStringLiteral("box\t")), operatorExitFirst ? 1 : 0);
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    QCOMPARE(errors.count(report), operatorExitFirst ? 0 : 1);
     QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
     QCOMPARE(readBytes(QDir(folder).filePath(RowsFile)), oldStateFile(RowsFile));
     QCOMPARE(readBytes(QDir(folder).filePath(FlagsFile)), oldStateFile(FlagsFile));
