@@ -101,7 +101,7 @@ void MainWindow::connectEvents() {
     connectCommands();
     connectSchedule();
     connect(c.clockTimer, &QTimer::timeout, this, &MainWindow::TmrDateTimeTick);
-    connect(m_sessionEnd, &SessionEnd::ending, this, &MainWindow::CmdExit);
+    connect(m_sessionEnd, &SessionEnd::ending, this, &MainWindow::exitAtSystemRequest);
 }
 
 void MainWindow::connectLink() {
@@ -180,7 +180,7 @@ void MainWindow::Load() {
     c.banner->setPixmap(QPixmap(QStringLiteral(":/images/bitmap102.png")));
 
     SearchSerialPorts();
-    if (auto address = LoadAddressFile(loadPath(AddressFileName)))
+    if (auto address = LoadAddressFile(loadPath(AddressFileName), m_services.stateFileCodec))
         c.host->setText(*address);
     m_controller->setLinkActive(false);
     m_serial->ConfigureSerialPort(c.portList->currentText(), DeviceLine.speed, DeviceLine.parity,
@@ -215,12 +215,16 @@ void MainWindow::SearchSerialPorts() {
 }
 
 void MainWindow::loadStateFiles() {
-    const QList<bool> flags = LoadFlagsFile(loadPath(FlagsFileName), ScheduleRowCount);
+    const char *codec = m_services.stateFileCodec;
+    const QList<bool> flags = LoadFlagsFile(loadPath(FlagsFileName), ScheduleRowCount, codec);
     for (int row = 0; row < flags.size(); ++row)
         m_controls.schedule->setTicked(row, flags[row]);
-    const QStringList rows = LoadRowsFile(loadPath(RowsFileName), ScheduleRowCount);
-    for (int row = 0; row < rows.size(); ++row)
-        m_controls.schedule->setRowText(row, rows[row]);
+    const QList<FileLine> rows = LoadRowsFile(loadPath(RowsFileName), ScheduleRowCount, codec);
+    for (int row = 0; row < rows.size(); ++row) {
+        // A line too long to be a row leaves the row as it was.
+        if (rows[row])
+            m_controls.schedule->setRowText(row, *rows[row]);
+    }
 }
 
 QString MainWindow::statePath(const QString &name) const {
@@ -273,30 +277,46 @@ void MainWindow::message(const QString &text) {
 }
 
 void MainWindow::CmdExit() {
-    if (m_exiting)
+    runExit([this](const QString &text) { message(text); });
+}
+
+void MainWindow::exitAtSystemRequest() {
+    runExit(ReportOnStandardError);
+    // The operator's exit may be waiting on its box: the system does not wait.
+    endProgram();
+}
+
+// Runs once, whoever asks and however often: a second request while the
+// first one's box is up must neither save again nor show another box.
+void MainWindow::runExit(const std::function<void(const QString &)> &report) {
+    if (m_exitStarted)
         return;
+    m_exitStarted = true;
     if (m_serial->isOpen())
         m_serial->close();
     m_network->close();
     const QStringList failed = saveStateFiles();
     if (!failed.isEmpty())
-        message(QStringLiteral("以下文件未能保存：%1").arg(failed.join(QStringLiteral("、"))));
+        report(QStringLiteral("以下文件未能保存：%1").arg(failed.join(QStringLiteral("、"))));
     m_editor->close();
     endProgram();
 }
 
 QStringList MainWindow::saveStateFiles() {
+    const char *codec = m_services.stateFileCodec;
     QStringList failed;
-    if (!SaveAddressFile(statePath(AddressFileName), m_controls.host->text()))
+    if (!SaveAddressFile(statePath(AddressFileName), m_controls.host->text(), codec))
         failed << AddressFileName;
-    if (!SaveRowsFile(statePath(RowsFileName), m_controls.schedule->rowTexts()))
+    if (!SaveRowsFile(statePath(RowsFileName), m_controls.schedule->rowTexts(), codec))
         failed << RowsFileName;
-    if (!SaveFlagsFile(statePath(FlagsFileName), m_controls.schedule->ticks()))
+    if (!SaveFlagsFile(statePath(FlagsFileName), m_controls.schedule->ticks(), codec))
         failed << FlagsFileName;
     return failed;
 }
 
 void MainWindow::endProgram() {
+    if (m_exiting)
+        return;
     m_exiting = true;
     // No handler runs and no timer fires any more.
     for (QTimer *timer : findChildren<QTimer *>())
@@ -365,7 +385,9 @@ void MainWindow::AngleToEnquipmentTimerTick() {
 }
 
 void MainWindow::decodeChunk(const QByteArray &chunk) {
-    if (const auto entry = DecodeReply(chunk))
+    // A chunk of megabytes would be emptied from the log at once: its text
+    // is built only as far as the log could keep it.
+    if (const auto entry = DecodeReply(chunk, m_log->contentRoom(CommLog::ReceivedLabel)))
         m_log->appendEntry(entry->label, entry->content);
 }
 

@@ -3,6 +3,7 @@
 #include "main_window_layout.h"
 
 #include "protocol/frame.h"
+#include "schedule/schedulefiles.h"
 
 #include <QPointer>
 #include <QString>
@@ -34,9 +35,10 @@ struct LinkView;
 struct MainWindowServices {
     OperatorMessages *messages = nullptr;
     Clock *clock = nullptr;
-    QString stateFolder;              // where 123.ini, 321.ini and 322.ini live
-    QString startingFolder;           // a file missing from stateFolder is read from here
-    std::function<void()> endProgram; // the last step of the exit
+    QString stateFolder;                   // where 123.ini, 321.ini and 322.ini live
+    QString startingFolder;                // a file missing from stateFolder is read from here
+    const char *stateFileCodec = GbkCodec; // their encoding, by Qt's name for it
+    std::function<void()> endProgram;      // the last step of the exit
 };
 
 // 云台控制: the operator's one window. It holds the controls and connects
@@ -57,7 +59,13 @@ public:
     void CommandApply3Tick();
     void CommandApply5Tick();
 
+    // 退出程序: saves, tells the operator in a box what could not be saved,
+    // and ends the program.
     void CmdExit();
+    // The system ends the program (logout, shutdown, SIGTERM): the same
+    // steps, with what could not be saved on standard error, and an exit
+    // already under way ends at once instead of waiting on its box.
+    void exitAtSystemRequest();
 
     // Read-only views for tests and tools.
     const Frame &commandFrame() const;
@@ -105,13 +113,15 @@ private:
 
     void showAbout();
     void message(const QString &text);
+    void runExit(const std::function<void(const QString &)> &report);
     void endProgram();
 
     MainWindowServices m_services;
     MainWindowControls m_controls;
 
     int m_Shuangjihang = 0;
-    bool m_exiting = false;
+    bool m_exitStarted = false; // the exit's steps run once
+    bool m_exiting = false;     // the program's end has run
     bool m_firstTickLogged = false;
 
     std::unique_ptr<CommLog> m_log;

@@ -8,6 +8,7 @@
 #include "wrappingbutton.h"
 
 #include "protocol/frame.h"
+#include "schedule/onelinevalidator.h"
 #include "schedule/schedulelist.h"
 #include "widgets/fonts.h"
 
@@ -124,6 +125,8 @@ void BuildPortFrame(QWidget *window, MainWindowControls &c) {
     label(box, QStringLiteral("IP地址"), QStringLiteral("IP 地址"), 96, 92);
     c.host = place<QLineEdit>(box, QStringLiteral("设备IP"), {144, 88, 105, 20});
     c.host->setEnabled(false);
+    // The address is saved as the one line of 123.ini.
+    c.host->setValidator(new OneLineValidator(c.host));
     c.connectButton =
         button(box, QStringLiteral("连接And断开连接"), QStringLiteral("连   接"), {8, 144, 81, 27});
     c.connectButton->setFont(Fonts::SongTi(10.5));

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 
+#include <cstdio>
+
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 #include <csignal>
@@ -31,6 +33,12 @@ SessionEnd::SessionEnd(QObject *parent)
                 [this](QSessionManager &) { emit ending(); });
     }
     watchTerminationSignal();
+}
+
+void ReportOnStandardError(const QString &text) {
+    const QByteArray line = text.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 void SessionEnd::watchTerminationSignal() {

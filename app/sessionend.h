@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 namespace tarvelo {
 
@@ -18,5 +19,9 @@ signals:
 private:
     void watchTerminationSignal();
 };
+
+// One line on standard error: when the system ends the program nobody may
+// be there to close a message box, and the session's log keeps this.
+void ReportOnStandardError(const QString &text);
 
 } // namespace tarvelo

@@ -20,9 +20,18 @@ quint16 PositionOf(const QByteArray &chunk) {
     return quint16(ByteAt(chunk, 4) * 256 + ByteAt(chunk, 5));
 }
 
+// Each byte shows as three characters: enough bytes for one character more
+// than the room, or all of them.
+qsizetype BytesToShow(qsizetype chunkSize, qsizetype room) {
+    constexpr qsizetype charactersPerByte = 3;
+    if (room < 0)
+        return 0;
+    return qMin(chunkSize, room / charactersPerByte + 1);
+}
+
 } // namespace
 
-std::optional<LogEntry> DecodeReply(const QByteArray &chunk) {
+std::optional<LogEntry> DecodeReply(const QByteArray &chunk, qsizetype room) {
     if (chunk.size() < ShortestReply || ByteAt(chunk, 0) != FrameSync)
         return std::nullopt;
     switch (ByteAt(chunk, 3)) {
@@ -31,9 +40,9 @@ std::optional<LogEntry> DecodeReply(const QByteArray &chunk) {
     case TiltReply:
         return LogEntry{CommLog::TiltLabel, AngleText(PositionOf(chunk))};
     default:
-        return LogEntry{
-            CommLog::ReceivedLabel,
-            ByteText(reinterpret_cast<const quint8 *>(chunk.constData()), chunk.size())};
+        return LogEntry{CommLog::ReceivedLabel,
+                        ByteText(reinterpret_cast<const quint8 *>(chunk.constData()),
+                                 BytesToShow(chunk.size(), room))};
     }
 }
 

@@ -1,9 +1,72 @@
 #include "link/networklink.h"
 
-#include <QHostAddress>
 #include <QSignalBlocker>
+#include <QStringList>
 
 namespace tarvelo {
+
+namespace {
+
+// A part of a dotted IPv4 text as a decimal number from 0 to 255.
+std::optional<quint8> DecimalPart(QStringView part) {
+    if (part.isEmpty())
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : part) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > 255)
+            return std::nullopt;
+    }
+    return quint8(value);
+}
+
+std::optional<quint32> DecimalIpv4(QStringView text) {
+    const QList<QStringView> parts = text.split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 address = 0;
+    for (const QStringView part : parts) {
+        const std::optional<quint8> byte = DecimalPart(part);
+        if (!byte)
+            return std::nullopt;
+        address = address << 8 | *byte;
+    }
+    return address;
+}
+
+// QHostAddress reads an IPv6 text's dotted tail ("::ffff:1.2.3.4") its own
+// way; the address is taken only where that is the decimal reading too.
+std::optional<QHostAddress> Ipv6Address(const QString &text) {
+    QHostAddress address;
+    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv6Protocol)
+        return std::nullopt;
+    const QStringView tail = QStringView(text).sliced(text.lastIndexOf(u':') + 1);
+    if (!tail.contains(u'.'))
+        return address;
+    const std::optional<quint32> ipv4 = DecimalIpv4(tail.left(tail.indexOf(u'%')));
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    const quint32 low = quint32(bytes[12]) << 24 | quint32(bytes[13]) << 16 |
+                        quint32(bytes[14]) << 8 | quint32(bytes[15]);
+    if (!ipv4 || *ipv4 != low)
+        return std::nullopt;
+    return address;
+}
+
+} // namespace
+
+std::optional<QHostAddress> DeviceHostAddress(const QString &host) {
+    // QHostAddress would read parts with leading zeros as octal, "0x" parts
+    // as hexadecimal and "127.1" as 127.0.0.1: another machine than the one
+    // the text shows.
+    const QString text = host.trimmed();
+    if (text.contains(u':'))
+        return Ipv6Address(text);
+    if (const std::optional<quint32> ipv4 = DecimalIpv4(text))
+        return QHostAddress(*ipv4);
+    return std::nullopt;
+}
 
 NetworkLink::NetworkLink(QObject *parent)
     : DeviceLink(parent) {
@@ -14,11 +77,11 @@ NetworkLink::NetworkLink(QObject *parent)
 }
 
 bool NetworkLink::connectTo(const QString &host, quint16 port) {
-    QHostAddress address;
-    if (!address.setAddress(host))
+    const std::optional<QHostAddress> address = DeviceHostAddress(host);
+    if (!address)
         return false;
     close();
-    m_socket.connectToHost(address, port);
+    m_socket.connectToHost(*address, port);
     return true;
 }
 

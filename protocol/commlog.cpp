@@ -18,6 +18,10 @@ void CommLog::appendEntry(const QString &label, const QString &content) {
     emit textChanged(m_text);
 }
 
+qsizetype CommLog::contentRoom(const QString &label) const {
+    return Limit - 1 - m_text.size() - label.size() - 2 * LineEnd.size();
+}
+
 void CommLog::LogSentFrame(const Frame &frame) {
     appendEntry(SentLabel, ByteText(frame));
 }

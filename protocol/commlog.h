@@ -23,6 +23,9 @@ public:
     using QObject::QObject;
 
     const QString &text() const { return m_text; }
+    // The longest content an entry with this label can have and still be
+    // kept; below 0 when none can.
+    qsizetype contentRoom(const QString &label) const;
 
     void appendEntry(const QString &label, const QString &content);
     void LogSentFrame(const Frame &frame);

@@ -1,5 +1,6 @@
 #include "scheduleeditor.h"
 
+#include "onelinevalidator.h"
 #include "schedulemodel.h"
 #include "timecheck.h"
 
@@ -66,6 +67,8 @@ QLabel *NewLabel(QWidget *parent, const QString &name, const QString &text, QPoi
 QLineEdit *NewTimeBox(QWidget *parent, const QString &name, const QRect &geometry) {
     auto *box = Place(new QLineEdit(InitialTime, parent), name, geometry);
     box->setFont(EditorControlFont());
+    // The time goes into the row's text, one line of 321.ini.
+    box->setValidator(new OneLineValidator(box));
     return box;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -23,31 +24,77 @@ namespace tarvelo {
 
 namespace {
 
-// A line longer than this is not one the program wrote; reading stops before
-// it, as at the end of the file, so a huge file costs at most this much per
-// line asked for.
-constexpr qsizetype MaxLineBytes = 64 * 1024;
+// An overlong line is read on to its end, so that the lines after it still
+// count, but only this far: a file of gigabytes without a line end is not
+// read to its end at start-up.
+constexpr qsizetype MaxSkipBytes = 16 * 1024 * 1024;
+constexpr qint64 BlockBytes = 64 * 1024;
 
-// The bytes of the next line, without its end (CR or CR LF); a last line
-// without an end counts. Nothing at the end of the file or for an overlong
-// line. A lone LF is part of the line.
-std::optional<QByteArray> ReadLineBytes(QIODevice &device) {
-    char c = 0;
-    if (!device.getChar(&c))
-        return std::nullopt;
-    QByteArray line;
+// A byte that starts no GBK character stands in the text as the low
+// surrogate U+DC00 + byte; only bytes from 0x80 on can be such a byte.
+constexpr char16_t EscapeBase = 0xDC00;
+
+bool IsEscape(QStringView text, qsizetype i) {
+    const char16_t c = text[i].unicode();
+    // A low surrogate after a high one is half of a real character.
+    return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF &&
+           (i == 0 || !text[i - 1].isHighSurrogate());
+}
+
+// A line of a file, the bytes without the line end.
+enum class LineRead { Line, TooLong, End };
+
+// Reads a file line by line, a block at a time: CR or CR LF ends a line.
+class LineReader {
+public:
+    explicit LineReader(QIODevice &device)
+        : m_device(device) {}
+
+    // The next line's bytes in `line` (unless it is too long to hold).
+    LineRead next(QByteArray &line);
+
+private:
+    bool fill(); // false at the end of the file
+
+    QIODevice &m_device;
+    QByteArray m_block;
+    qsizetype m_pos = 0;
+};
+
+bool LineReader::fill() {
+    if (m_pos < m_block.size())
+        return true;
+    m_block = m_device.read(BlockBytes);
+    m_pos = 0;
+    return !m_block.isEmpty();
+}
+
+LineRead LineReader::next(QByteArray &line) {
+    line.clear();
+    if (!fill())
+        return LineRead::End;
+    qsizetype length = 0; // of the line so far, held or not
     do {
-        if (c == '\r') {
-            char next = 0;
-            if (device.peek(&next, 1) == 1 && next == '\n')
-                device.skip(1);
-            return line;
+        const char *begin = m_block.constData() + m_pos;
+        const auto available = size_t(m_block.size() - m_pos);
+        const auto *cr = static_cast<const char *>(std::memchr(begin, '\r', available));
+        const qsizetype taken = cr ? cr - begin : qsizetype(available);
+        length += taken;
+        m_pos += taken;
+        if (length <= MaxLineBytes)
+            line.append(begin, taken);
+        else
+            line.clear();
+        if (cr) {
+            ++m_pos;
+            if (fill() && m_block[m_pos] == '\n')
+                ++m_pos;
+            break;
         }
-        if (line.size() == MaxLineBytes)
-            return std::nullopt;
-        line.append(c);
-    } while (device.getChar(&c));
-    return line;
+        if (length > MaxSkipBytes)
+            return LineRead::End;
+    } while (fill());
+    return length <= MaxLineBytes ? LineRead::Line : LineRead::TooLong;
 }
 
 // "True"/"False" and numbers may stand between spaces or tabs, as a hand-edited
@@ -76,79 +123,195 @@ bool IsNonZeroNumber(QStringView number) {
                        [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
 }
 
-// Every line's bytes go out unbuffered so that a short write (a full disk
-// reports none as an error) shows in write()'s count; then the temporary file
-// is dropped and the old file stays as it was.
-bool SaveLines(const QString &path, const QStringList &lines) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+// Unbuffered, so that a short write (a full disk reports none as an error)
+// shows in write()'s count.
+bool WriteAll(QFileDevice &file, const QByteArray &content) {
+    return file.write(content) == content.size();
+}
+
+// Where the folder takes no temporary file the old file is overwritten, as
+// the program always did before it saved through one.
+bool WriteInPlace(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
-    for (const QString &line : lines) {
-        const QByteArray bytes = EncodeGbk(line) + "\r\n";
-        if (file.write(bytes) != bytes.size()) {
-            file.cancelWriting();
-            return false;
+    const bool written = WriteAll(file, content);
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+#ifdef Q_OS_WIN
+bool IsSystemGbk(const char *codec) {
+    return std::strcmp(codec, GbkCodec) == 0;
+}
+#endif
+
+bool CodecExists(const char *codec) {
+#ifdef Q_OS_WIN
+    if (IsSystemGbk(codec))
+        return true;
+#endif
+    return QStringDecoder(codec).isValid();
+}
+
+// A Windows build converts GBK with the system's own code page 936, since
+// Qt there may be built without ICU; Qt on Linux converts it through ICU.
+// Both take only text every character of which has GBK bytes, and only
+// bytes that are whole GBK characters.
+std::optional<QByteArray> EncodeStrictly(QStringView text, const char *codec) {
+#ifdef Q_OS_WIN
+    if (IsSystemGbk(codec)) {
+        if (text.isEmpty())
+            return QByteArray();
+        const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+        const int length = int(text.size());
+        BOOL usedDefault = FALSE;
+        const int size = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0,
+                                             nullptr, &usedDefault);
+        if (size <= 0 || usedDefault)
+            return std::nullopt;
+        QByteArray bytes(size, Qt::Uninitialized);
+        WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide, length, bytes.data(), size, nullptr,
+                            nullptr);
+        return bytes;
+    }
+#endif
+    QStringEncoder encoder(codec, QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder.encode(text);
+    if (!encoder.isValid() || encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QString> DecodeStrictly(QByteArrayView bytes, const char *codec) {
+#ifdef Q_OS_WIN
+    if (IsSystemGbk(codec)) {
+        if (bytes.isEmpty())
+            return QString();
+        const int length = int(bytes.size());
+        const int size =
+            MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+        if (size <= 0)
+            return std::nullopt;
+        QString text(size, Qt::Uninitialized);
+        MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bytes.data(), length,
+                            reinterpret_cast<wchar_t *>(text.data()), size);
+        return text;
+    }
+#endif
+    // Stateless: a lead byte at the very end is an error, not kept for more.
+    QStringDecoder decoder(codec, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (!decoder.isValid() || decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The slow road, for bytes that are not all GBK: character by character,
+// each byte that starts none becoming an escape.
+QString DecodeWithEscapes(QByteArrayView bytes, const char *codec) {
+    QString text;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto byte = quint8(bytes[i]);
+        if (byte < 0x80) { // ASCII is itself in GBK
+            text += QChar(char16_t(byte));
+            ++i;
+        } else if (const auto single = DecodeStrictly(bytes.sliced(i, 1), codec);
+                   single && !single->isEmpty()) {
+            text += *single;
+            ++i;
+        } else if (const auto pair = i + 1 < bytes.size()
+                                         ? DecodeStrictly(bytes.sliced(i, 2), codec)
+                                         : std::nullopt) {
+            text += *pair;
+            i += 2;
+        } else {
+            text += QChar(char16_t(EscapeBase + byte));
+            ++i;
         }
     }
-    return file.commit();
+    return text;
+}
+
+std::optional<QByteArray> EncodeLines(const QStringList &lines, const char *codec) {
+    if (!CodecExists(codec))
+        return std::nullopt;
+    QByteArray content;
+    for (const QString &line : lines) {
+        const std::optional<QByteArray> bytes = EncodeGbk(line, codec);
+        if (!bytes)
+            return std::nullopt;
+        content += *bytes;
+        content += "\r\n";
+    }
+    return content;
+}
+
+// Every line is encoded before the file is touched, so a text that cannot
+// be written leaves the old file as it was.
+bool SaveLines(const QString &path, const QStringList &lines, const char *codec) {
+    const std::optional<QByteArray> content = EncodeLines(lines, codec);
+    return content && WriteStateFile(path, *content);
 }
 
 } // namespace
 
-// The files are in code page 936. Qt on Linux converts it through ICU; a
-// Windows build uses the system's own code page 936 instead, since Qt there
-// may be built without ICU.
-QByteArray EncodeGbk(const QString &text) {
-#ifdef Q_OS_WIN
-    if (text.isEmpty())
-        return {};
-    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
-    const int length = int(text.size());
-    const int size = WideCharToMultiByte(936, 0, wide, length, nullptr, 0, nullptr, nullptr);
-    QByteArray bytes(size, Qt::Uninitialized);
-    WideCharToMultiByte(936, 0, wide, length, bytes.data(), size, nullptr, nullptr);
+std::optional<QByteArray> EncodeGbk(const QString &text, const char *codec) {
+    QByteArray bytes;
+    qsizetype runStart = 0;
+    const auto encodeRunUpTo = [&](qsizetype end) {
+        const std::optional<QByteArray> run =
+            EncodeStrictly(QStringView(text).sliced(runStart, end - runStart), codec);
+        if (run)
+            bytes += *run;
+        return run.has_value();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsEscape(text, i))
+            continue;
+        if (!encodeRunUpTo(i))
+            return std::nullopt;
+        bytes += char(text[i].unicode() - EscapeBase);
+        runStart = i + 1;
+    }
+    if (!encodeRunUpTo(text.size()))
+        return std::nullopt;
     return bytes;
-#else
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
-#endif
 }
 
-QString DecodeGbk(const QByteArray &bytes) {
-#ifdef Q_OS_WIN
-    if (bytes.isEmpty())
-        return {};
-    const int length = int(bytes.size());
-    const int size = MultiByteToWideChar(936, 0, bytes.constData(), length, nullptr, 0);
-    QString text(size, Qt::Uninitialized);
-    MultiByteToWideChar(936, 0, bytes.constData(), length, reinterpret_cast<wchar_t *>(text.data()),
-                        size);
-    return text;
-#else
-    // Invalid bytes come out as replacement characters. A lead byte at the
-    // very end would vanish instead; the line feed after it makes the
-    // decoder replace it too, and is then taken off again.
-    QStringDecoder decoder("GBK");
-    QString text = decoder.decode(bytes + '\n');
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text;
-#endif
+std::optional<QString> DecodeGbk(const QByteArray &bytes, const char *codec) {
+    if (std::optional<QString> text = DecodeStrictly(bytes, codec))
+        return text;
+    if (!CodecExists(codec))
+        return std::nullopt;
+    return DecodeWithEscapes(bytes, codec);
 }
 
-std::optional<QStringList> ReadGbkLines(const QString &path, qsizetype maxLines) {
-    // A directory, a device or a pipe where a file should be counts as missing.
-    if (!QFileInfo(path).isFile())
+QString TextBeforeLineEnd(const QString &text) {
+    const auto end = std::find_if(text.begin(), text.end(), [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    });
+    return text.first(end - text.begin());
+}
+
+std::optional<QList<FileLine>> ReadGbkLines(const QString &path, qsizetype maxLines,
+                                            const char *codec) {
+    // A directory, a device or a pipe where a file should be counts as
+    // missing; so does a file that could only be read as no text at all.
+    if (!QFileInfo(path).isFile() || !CodecExists(codec))
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QStringList lines;
+    LineReader reader(file);
+    QList<FileLine> lines;
+    QByteArray bytes;
     while (lines.size() < maxLines) {
-        const std::optional<QByteArray> bytes = ReadLineBytes(file);
-        if (!bytes)
+        const LineRead read = reader.next(bytes);
+        if (read == LineRead::End)
             break;
-        lines.append(DecodeGbk(*bytes));
+        lines.append(read == LineRead::Line ? DecodeGbk(bytes, codec) : FileLine());
     }
     return lines;
 }
@@ -164,21 +327,21 @@ std::optional<bool> ParseFlag(const QString &line) {
     return std::nullopt;
 }
 
-std::optional<QString> LoadAddressFile(const QString &path) {
-    const std::optional<QStringList> lines = ReadGbkLines(path, 1);
+std::optional<QString> LoadAddressFile(const QString &path, const char *codec) {
+    const std::optional<QList<FileLine>> lines = ReadGbkLines(path, 1, codec);
     if (!lines || lines->isEmpty())
         return std::nullopt;
     return lines->first();
 }
 
-QStringList LoadRowsFile(const QString &path, int count) {
-    return ReadGbkLines(path, count).value_or(QStringList());
+QList<FileLine> LoadRowsFile(const QString &path, int count, const char *codec) {
+    return ReadGbkLines(path, count, codec).value_or(QList<FileLine>());
 }
 
-QList<bool> LoadFlagsFile(const QString &path, int count) {
+QList<bool> LoadFlagsFile(const QString &path, int count, const char *codec) {
     QList<bool> flags;
-    for (const QString &line : ReadGbkLines(path, count).value_or(QStringList())) {
-        const std::optional<bool> flag = ParseFlag(line);
+    for (const FileLine &line : ReadGbkLines(path, count, codec).value_or(QList<FileLine>())) {
+        const std::optional<bool> flag = line ? ParseFlag(*line) : std::nullopt;
         if (!flag)
             break;
         flags.append(*flag);
@@ -186,20 +349,37 @@ QList<bool> LoadFlagsFile(const QString &path, int count) {
     return flags;
 }
 
-bool SaveAddressFile(const QString &path, const QString &address) {
-    return SaveLines(path, {address});
+bool WriteStateFile(const QString &path, const QByteArray &content) {
+    const QFileInfo info(path);
+    // A device, a pipe or a folder is neither replaced nor written to, and
+    // a link leading nowhere is not followed to make a file.
+    if ((info.exists() || info.isSymLink()) && !info.isFile())
+        return false;
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
+    QSaveFile file(target);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (WriteAll(file, content))
+            return file.commit();
+        file.cancelWriting();
+        return false;
+    }
+    return QFileInfo(target).isFile() && WriteInPlace(target, content);
 }
 
-bool SaveRowsFile(const QString &path, const QStringList &rows) {
-    return SaveLines(path, rows);
+bool SaveAddressFile(const QString &path, const QString &address, const char *codec) {
+    return SaveLines(path, {address}, codec);
 }
 
-bool SaveFlagsFile(const QString &path, const QList<bool> &flags) {
+bool SaveRowsFile(const QString &path, const QStringList &rows, const char *codec) {
+    return SaveLines(path, rows, codec);
+}
+
+bool SaveFlagsFile(const QString &path, const QList<bool> &flags, const char *codec) {
     QStringList lines;
     lines.reserve(flags.size());
     for (bool flag : flags)
         lines.append(flag ? QStringLiteral("True") : QStringLiteral("False"));
-    return SaveLines(path, lines);
+    return SaveLines(path, lines, codec);
 }
 
 } // namespace tarvelo

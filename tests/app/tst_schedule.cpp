@@ -168,7 +168,8 @@ void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
         QByteArray rows;
         for (int i = 0; i < 50; ++i)
             rows += EncodeGbk(QStringLiteral("%1 开：08:00:00   关：09:00:00   运动模式：巡航")
-                                  .arg(i, 2, 10, QLatin1Char('0'))) +
+                                  .arg(i, 2, 10, QLatin1Char('0')))
+                        .value() +
                     "\r\n";
         writeFile(dir, RowsFileName, rows);
         writeFile(dir, FlagsFileName, "True\r\nfalse\r\n-1\r\nyes\r\nTrue\r\n");
@@ -199,7 +200,8 @@ void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte() {
     const QList<QByteArray> rows = c.app.stateFile(RowsFileName).split('\n');
     QCOMPARE(rows.size(), 100); // 99 lines and nothing after the last CR LF
     QCOMPARE(rows[0],
-             EncodeGbk(QStringLiteral("00 开：00:00:00   关：00:00:00   自动巡航：NO")) + "\r");
+             EncodeGbk(QStringLiteral("00 开：00:00:00   关：00:00:00   自动巡航：NO")).value() +
+                 "\r");
     QCOMPARE(rows[0].size(), 46); // 45 bytes of GBK and the CR
     QCOMPARE(rows[99], QByteArray());
     const QByteArray flags = c.app.stateFile(FlagsFileName);
@@ -220,7 +222,7 @@ void ScheduleTest::filesMissingFromTheStateFolderAreReadFromTheStartingFolder() 
     QTemporaryDir shipped;
     QTemporaryDir state;
     const QByteArray shippedRows =
-        EncodeGbk(QStringLiteral("00 开：08:00:00   关：09:00:00   运动模式：巡航")) + "\r\n";
+        EncodeGbk(QStringLiteral("00 开：08:00:00   关：09:00:00   运动模式：巡航")).value() + "\r\n";
     writeFile(QDir(shipped.path()), RowsFileName, shippedRows);
     writeFile(QDir(shipped.path()), FlagsFileName, "true\r\n");
     writeFile(QDir(shipped.path()), AddressFileName, "127.0.2.40\r\n");

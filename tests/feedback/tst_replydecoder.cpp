@@ -28,6 +28,8 @@ private slots:
     void angleTextIsExactFromTheHundredths_data();
     void angleTextIsExactFromTheHundredths();
     void angleReplyEntersTheLogBetweenLineEnds();
+    void rawTextIsBuiltOnlyAsFarAsTheLogCanKeepIt_data();
+    void rawTextIsBuiltOnlyAsFarAsTheLogCanKeepIt();
 };
 
 void ReplyDecoderTest::chunkBecomesAtMostOneEntry_data() {
@@ -104,6 +106,49 @@ void ReplyDecoderTest::angleReplyEntersTheLogBetweenLineEnds() {
     QVERIFY(entry);
     log.appendEntry(entry->label, entry->content);
     QCOMPARE(log.text(), QStringLiteral("\r\n<--水平角度：90 °\r\n"));
+}
+
+void ReplyDecoderTest::rawTextIsBuiltOnlyAsFarAsTheLogCanKeepIt_data() {
+    // The log keeps at most 511 characters: an entry is CR LF, "<--接收："
+    // (6), three characters a byte and CR LF, so an empty log keeps 167
+    // bytes. `filled` is the length of what the log holds already.
+    QTest::addColumn<int>("filled");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("empty log, 167 bytes are kept") << 0 << 167 << true;
+    QTest::newRow("empty log, 168 bytes are not") << 0 << 168 << false;
+    QTest::newRow("31 characters in, 156 bytes are kept") << 31 << 156 << true;
+    QTest::newRow("31 characters in, 157 bytes are not") << 31 << 157 << false;
+    QTest::newRow("no room for any entry") << 507 << 4 << false;
+    QTest::newRow("a megabyte") << 0 << 1024 * 1024 << false;
+}
+
+void ReplyDecoderTest::rawTextIsBuiltOnlyAsFarAsTheLogCanKeepIt() {
+    QFETCH(int, filled);
+    QFETCH(int, size);
+    QFETCH(bool, kept);
+    const QByteArray chunk = QByteArray(1, char(0xFF)) + QByteArray(size - 1, char(0x0A));
+    CommLog whole;
+    CommLog bounded;
+    for (CommLog *log : {&whole, &bounded}) {
+        if (filled > 0)
+            log->appendEntry(QString(), QString(filled - 4, u'x'));
+        QCOMPARE(log->text().size(), filled);
+    }
+    const qsizetype room = bounded.contentRoom(CommLog::ReceivedLabel);
+
+    const std::optional<LogEntry> full = DecodeReply(chunk);
+    const std::optional<LogEntry> entry = DecodeReply(chunk, room);
+    QVERIFY(full && entry);
+    QCOMPARE(entry->label, full->label);
+    QVERIFY(full->content.startsWith(entry->content));
+    // Built for at most one byte beyond the room.
+    QVERIFY2(entry->content.size() <= qMax<qsizetype>(room, 0) + 3,
+             qPrintable(QString::number(entry->content.size())));
+    whole.appendEntry(full->label, full->content);
+    bounded.appendEntry(entry->label, entry->content);
+    QCOMPARE(bounded.text(), whole.text());
+    QCOMPARE(!bounded.text().isEmpty(), kept);
 }
 
 QTEST_GUILESS_MAIN(ReplyDecoderTest)

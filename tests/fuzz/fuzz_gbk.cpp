@@ -1,6 +1,6 @@
 // Any bytes as the files' GBK, and any text encoded to it: line ends pass
-// through unchanged, ASCII stays ASCII, and decoded text encodes to bytes
-// that decode to the same text (what the rows file relies on between runs).
+// through unchanged, ASCII stays ASCII, and decoded text encodes back to the
+// very bytes it came from (what the rows file relies on between runs).
 
 #include "fuzzsupport.h"
 #include "schedule/schedulefiles.h"
@@ -27,22 +27,25 @@ void CheckLineEnds(const QByteArray &bytes, const QString &text) {
 }
 
 void CheckDecode(const QByteArray &bytes) {
-    const QString text = DecodeGbk(bytes);
-    CheckLineEnds(bytes, text);
+    const std::optional<QString> text = DecodeGbk(bytes);
+    FUZZ_CHECK(text.has_value());
+    CheckLineEnds(bytes, *text);
     // One character takes at least one byte, and a character outside the
     // basic plane (two code units) comes from four.
-    FUZZ_CHECK(text.size() <= bytes.size());
+    FUZZ_CHECK(text->size() <= bytes.size());
     if (IsAscii(bytes))
-        FUZZ_CHECK(text == QString::fromLatin1(bytes));
-    if (!text.contains(QChar::ReplacementCharacter))
-        FUZZ_CHECK(DecodeGbk(EncodeGbk(text)) == text);
+        FUZZ_CHECK(*text == QString::fromLatin1(bytes));
+    FUZZ_CHECK(!text->contains(QChar::ReplacementCharacter));
+    FUZZ_CHECK(EncodeGbk(*text) == bytes);
 }
 
+// Text GBK cannot hold gives no bytes at all, never some of them.
 void CheckEncode(const QString &text) {
-    const QByteArray bytes = EncodeGbk(text);
-    CheckLineEnds(bytes, text);
+    const std::optional<QByteArray> bytes = EncodeGbk(text);
     if (IsAscii(text))
         FUZZ_CHECK(bytes == text.toLatin1());
+    if (bytes)
+        CheckLineEnds(*bytes, text);
 }
 
 } // namespace

@@ -26,6 +26,9 @@ private slots:
 
     void hostTextsThatAreNoAddressAreRefusedAtOnce_data();
     void hostTextsThatAreNoAddressAreRefusedAtOnce();
+    void hostTextsReadAsTheAddressTheyShow_data();
+    void hostTextsReadAsTheAddressTheyShow();
+    void leadingZerosReachTheMachineTheTextShows();
     void connectReturnsAtOnceAndReportsTheConnection();
     void bytesPassUnchangedInBothDirections();
     void closeIsQuietInEveryState_data();
@@ -70,6 +73,10 @@ void NetworkLinkTest::hostTextsThatAreNoAddressAreRefusedAtOnce_data() {
     QTest::newRow("five parts") << "10.1.2.3.4";
     QTest::newRow("trailing dot") << "10.1.2.";
     QTest::newRow("port in the text") << "127.0.0.3:4196";
+    QTest::newRow("shorthand of two parts") << "127.1";
+    QTest::newRow("shorthand of three parts") << "127.0.3";
+    QTest::newRow("one 32-bit number") << "2130706435";
+    QTest::newRow("hexadecimal part") << "0x7f.0.0.3";
 }
 
 void NetworkLinkTest::hostTextsThatAreNoAddressAreRefusedAtOnce() {
@@ -78,6 +85,46 @@ void NetworkLinkTest::hostTextsThatAreNoAddressAreRefusedAtOnce() {
     QVERIFY(!m_link->connectTo(host));
     QCOMPARE(m_link->socket()->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(stateChanges.count(), 0); // no lookup was started
+}
+
+void NetworkLinkTest::hostTextsReadAsTheAddressTheyShow_data() {
+    // Texts only: nothing connects to these addresses.
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("leading zeros are decimal") << "127.0.0.077"
+                                               << "127.0.0.77";
+    QTest::newRow("leading zero in the first part") << "010.0.0.1"
+                                                    << "10.0.0.1";
+    QTest::newRow("zeros on every part") << "010.001.002.020"
+                                         << "10.1.2.20";
+    QTest::newRow("plain") << "192.168.1.200"
+                           << "192.168.1.200";
+    QTest::newRow("blanks around it") << " 192.168.1.200 "
+                                      << "192.168.1.200";
+    QTest::newRow("IPv6") << "::1"
+                          << "::1";
+    QTest::newRow("IPv6 with a dotted tail") << "::ffff:10.0.0.1"
+                                             << "::ffff:10.0.0.1";
+}
+
+void NetworkLinkTest::hostTextsReadAsTheAddressTheyShow() {
+    QFETCH(QString, host);
+    QFETCH(QString, address);
+    QCOMPARE(DeviceHostAddress(host), std::optional<QHostAddress>(QHostAddress(address)));
+}
+
+void NetworkLinkTest::leadingZerosReachTheMachineTheTextShows() {
+    // Read as octal, 127.0.0.077 would be 127.0.0.63.
+    QTcpServer shown;
+    QTcpServer octal;
+    QVERIFY(shown.listen(QHostAddress(QStringLiteral("127.0.0.77")), DevicePort));
+    QVERIFY(octal.listen(QHostAddress(QStringLiteral("127.0.0.63")), DevicePort));
+    QSignalSpy connected(m_link.get(), &NetworkLink::connected);
+    QVERIFY(m_link->connectTo(QStringLiteral("127.0.0.077")));
+    QVERIFY(connected.wait(5000));
+    QCOMPARE(m_link->socket()->peerAddress(), QHostAddress(QStringLiteral("127.0.0.77")));
+    QVERIFY(shown.hasPendingConnections() || shown.waitForNewConnection(5000));
+    QVERIFY(!octal.hasPendingConnections());
 }
 
 void NetworkLinkTest::connectReturnsAtOnceAndReportsTheConnection() {

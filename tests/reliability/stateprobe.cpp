@@ -1,11 +1,15 @@
 // tarvelo_state_probe FOLDER [--address TEXT] [--file-size-limit BYTES] [--exit]
+//                     [--message-boxes] [--run]
 //
 // Starts the main window on the state files in FOLDER, as the program does
 // (offscreen), in a process of its own, so that a test can run it as another
 // user or under a file-size limit. With --address the address box is typed
 // over; with --file-size-limit no file may grow past BYTES from then on;
-// with --exit 退出程序 is pressed. Then it prints what the window holds, one
-// fact a line, tab-separated:
+// with --exit 退出程序 is pressed. With --message-boxes messages are real
+// modal boxes, which nobody closes, each announced as it opens
+// ("box <text>"); with --run it prints "ready" and runs until the program
+// ends (a signal, say), pressing 退出程序 only then. Then it prints what the
+// window holds, one fact a line, tab-separated:
 //   row <index> <1 if ticked, else 0> <text>
 //   address <text>
 //   message <text>        (each message shown, in order)
@@ -18,6 +22,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -32,11 +37,26 @@ public:
     QStringList texts;
 };
 
+void PrintLine(const QStringList &fields);
+
+// A real box, as the operator would see it, said aloud first so that a test
+// knows it is up.
+class AnnouncedMessageBoxes : public tarvelo::MessageBoxMessages {
+public:
+    void show(QWidget *parent, const QString &text) override {
+        PrintLine({QStringLiteral("box"), text});
+        std::fflush(stdout);
+        MessageBoxMessages::show(parent, text);
+    }
+};
+
 struct Options {
     QString folder;
     std::optional<QString> address;
     std::optional<rlim_t> fileSizeLimit;
     bool exit = false;
+    bool messageBoxes = false;
+    bool run = false;
 };
 
 std::optional<Options> ParseOptions(const QStringList &args) {
@@ -48,6 +68,10 @@ std::optional<Options> ParseOptions(const QStringList &args) {
         const bool hasValue = i + 1 < args.size();
         if (args[i] == u"--exit") {
             options.exit = true;
+        } else if (args[i] == u"--message-boxes") {
+            options.messageBoxes = true;
+        } else if (args[i] == u"--run") {
+            options.run = true;
         } else if (args[i] == u"--address" && hasValue) {
             options.address = args[++i];
         } else if (args[i] == u"--file-size-limit" && hasValue) {
@@ -99,19 +123,24 @@ int main(int argc, char **argv) {
     const std::optional<Options> options = ParseOptions(QCoreApplication::arguments());
     if (!options) {
         std::fputs("usage: tarvelo_state_probe FOLDER [--address TEXT] "
-                   "[--file-size-limit BYTES] [--exit]\n",
+                   "[--file-size-limit BYTES] [--exit] [--message-boxes] [--run]\n",
                    stderr);
         return 2;
     }
 
     RecordedMessages messages;
+    AnnouncedMessageBoxes boxes;
     tarvelo::SystemClock clock;
     bool ended = false;
     tarvelo::MainWindowServices services;
-    services.messages = &messages;
+    services.messages =
+        options->messageBoxes ? static_cast<tarvelo::OperatorMessages *>(&boxes) : &messages;
     services.clock = &clock;
     services.stateFolder = options->folder;
-    services.endProgram = [&ended] { ended = true; };
+    services.endProgram = [&ended] {
+        ended = true;
+        QCoreApplication::exit(0);
+    };
     tarvelo::MainWindow window(services);
 
     if (options->address)
@@ -120,8 +149,15 @@ int main(int argc, char **argv) {
         std::perror("setrlimit");
         return 3;
     }
-    if (options->exit)
+    if (options->run) {
+        if (options->exit)
+            QTimer::singleShot(0, &window, &tarvelo::MainWindow::CmdExit);
+        PrintLine({QStringLiteral("ready")});
+        std::fflush(stdout);
+        QApplication::exec();
+    } else if (options->exit) {
         window.CmdExit();
+    }
     PrintWindow(window, messages, ended);
     return 0;
 }

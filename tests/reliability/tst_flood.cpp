@@ -6,6 +6,7 @@
 #include "hextext.h"
 #include "linkhelpers.h"
 #include "reliability.h"
+#include "schedulehelpers.h"
 
 #include "protocol/commlog.h"
 
@@ -165,6 +166,7 @@ class FloodTest : public QObject {
 private slots:
     void floodOfRepliesLeavesTheWindowWorking_data();
     void floodOfRepliesLeavesTheWindowWorking();
+    void floodOfMegabyteChunksLeavesClockAndScheduleOnTime();
 };
 
 void FloodTest::floodOfRepliesLeavesTheWindowWorking_data() {
@@ -244,6 +246,58 @@ void FloodTest::floodOfRepliesLeavesTheWindowWorking() {
         const QByteArray got = readSent(connection.get(), 7);
         QCOMPARE(got.toHex(' '), lampOn.toHex(' '));
     }
+}
+
+void FloodTest::floodOfMegabyteChunksLeavesClockAndScheduleOnTime() {
+    // Chunks that all start with 0xFF are raw replies: their text, three
+    // characters a byte, is far too long for the log.
+    constexpr int rowCount = 12;
+    const QTime start(8, 0, 0);
+    AppFixture app;
+    DeviceListener listener(DeviceAddress);
+    QVERIFY(listener.listening());
+    app.child<QCheckBox>(QStringLiteral("网络"))->click();
+    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QString::fromLatin1(DeviceAddress));
+    pressConnect(app);
+    OwnedFd connection(listener.accept(5000));
+    QVERIFY(connection.get() >= 0);
+    QTRY_COMPARE(caption(app), DisconnectCaption);
+    for (int row = 0; row < rowCount; ++row) {
+        armRow(app, row, start.addSecs(1 + row).toString(QStringLiteral("HH:mm:ss")),
+               QStringLiteral("20:00:00"), 0);
+    }
+
+    // The clock runs from 08:00:00 at the real pace, its timer the window's.
+    app.clock.time = QDateTime(QDate(2024, 2, 3), start);
+    app.clock.running.start();
+    QSignalSpy clockTicks(app.timer("TmrDateTime"), &QTimer::timeout);
+    const MemoryFigures before = processMemory();
+    ReplyFlood flood;
+    flood.start(connection.get(), QByteArray(1024 * 1024, char(0xFF)),
+                std::chrono::microseconds(500), std::chrono::milliseconds((rowCount + 2) * 1000));
+    QByteArray sent;
+    while (!flood.finished()) {
+        QTest::qWait(10);
+        char buffer[256];
+        const ssize_t n = ::read(connection.get(), buffer, sizeof buffer);
+        if (n > 0)
+            sent.append(buffer, n);
+    }
+    const double seconds = app.clock.running.elapsed() / 1000.0;
+    const int ticks = clockTicks.count();
+    flood.join();
+    sent += readSent(connection.get(), 7 * 3 * rowCount - sent.size());
+
+    const MemoryFigures after = processMemory();
+    qInfo("%ld megabytes in %.1f s, %d clock ticks (%.1f a second), VmRSS %lld kB before and "
+          "%lld kB after, peak %lld kB",
+          flood.replies() * 7 / (1 << 20), seconds, ticks, ticks / seconds, before.residentKb,
+          after.residentKb, after.peakKb);
+    QVERIFY(flood.replies() * 7 > 100 * 1024 * 1024);
+    QVERIFY2(ticks >= 9 * seconds, qPrintable(QString::number(ticks)));
+    for (int row = 0; row < rowCount; ++row)
+        QCOMPARE(app.window->scheduleEditor().armedTimes().kai[row], QStringLiteral("0"));
+    QCOMPARE(sent.count(Hex("FF 00 02 00 00 00 02")), 3 * rowCount);
 }
 
 QTEST_MAIN(FloodTest)

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,10 @@ private slots:
     void fileThatMayNotBeReadLeavesItsPartAsFirstShown();
     void diskFullAtExitKeepsTheOldFilesAndNamesThem_data();
     void diskFullAtExitKeepsTheOldFilesAndNamesThem();
+    void folderThatTakesNoNewFileStillGetsItsFilesWritten_data();
+    void folderThatTakesNoNewFileStillGetsItsFilesWritten();
+    void terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardError_data();
+    void terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardError();
 
 private:
     QString newStateFolder();
@@ -289,6 +294,110 @@ void StateFaultsTest::diskFullAtExitKeepsTheOldFilesAndNamesThem() {
     if (!failed.contains(AddressFile))
         QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), StateFiles);
+}
+
+void StateFaultsTest::folderThatTakesNoNewFileStillGetsItsFilesWritten_data() {
+    // The folder is root's and closed to others, the files are open to
+    // nobody: no temporary file can be made beside them.
+    QTest::addColumn<bool>("filesOwnedByNobody");
+    QTest::addColumn<int>("fileSizeLimit"); // -1: none
+    QTest::addColumn<QStringList>("failed");
+    QTest::newRow("files nobody's, 0644") << true << -1 << QStringList();
+    QTest::newRow("files root's, 0666") << false << -1 << QStringList();
+    // Written in place, a full disk still shows in the write's count.
+    QTest::newRow("files nobody's, disk full") << true << 64 << QStringList{RowsFile, FlagsFile};
+}
+
+void StateFaultsTest::folderThatTakesNoNewFileStillGetsItsFilesWritten() {
+    QFETCH(bool, filesOwnedByNobody);
+    QFETCH(int, fileSizeLimit);
+    QFETCH(QStringList, failed);
+    if (!m_whyNotAsNobody.isEmpty())
+        QSKIP(qPrintable(m_whyNotAsNobody));
+
+    const QString folder = newStateFolder();
+    for (const QString &file : StateFiles) {
+        QVERIFY(setOwnerAndMode(QDir(folder).filePath(file), filesOwnedByNobody ? NobodyId : 0,
+                                filesOwnedByNobody ? 0644 : 0666));
+    }
+    QVERIFY(setOwnerAndMode(folder, 0, 0755));
+
+    QStringList options{QStringLiteral("--address"), NewAddress};
+    if (fileSizeLimit >= 0)
+        options << QStringLiteral("--file-size-limit") << QString::number(fileSizeLimit);
+    const ProbeRun run = runProbe(folder, options << QStringLiteral("--exit"), true);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY(run.ended);
+    const QStringList expected =
+        failed.isEmpty() ? QStringList()
+                         : QStringList{NotSavedPrefix + failed.join(QStringLiteral("、"))};
+    QCOMPARE(run.messages, expected);
+
+    QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
+    if (failed.isEmpty()) {
+        QCOMPARE(readBytes(QDir(folder).filePath(FlagsFile)), savedFlagsFile());
+        QByteArray rows;
+        for (int row = 0; row < RowCount; ++row)
+            rows += gbk(oldRowText(row)) + "\r\n";
+        QCOMPARE(readBytes(QDir(folder).filePath(RowsFile)), rows);
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), StateFiles);
+}
+
+void StateFaultsTest::terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardError_data() {
+    QTest::addColumn<bool>("operatorExitFirst");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("one SIGTERM") << false << 1;
+    QTest::newRow("three SIGTERMs") << false << 3;
+    // 退出程序's box is up, and nobody closes it.
+    QTest::newRow("SIGTERM while the exit box is up") << true << 1;
+}
+
+void StateFaultsTest::terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardError() {
+    QFETCH(bool, operatorExitFirst);
+    QFETCH(int, requests);
+    // Room for the new address only; with real message boxes that nobody
+    // closes, as at a logout.
+    const QString folder = newStateFolder();
+    QStringList options{folder,
+                        QStringLiteral("--address"),
+                        NewAddress,
+                        QStringLiteral("--file-size-limit"),
+                        QStringLiteral("64"),
+                        QStringLiteral("--message-boxes"),
+                        QStringLiteral("--run")};
+    if (operatorExitFirst)
+        options << QStringLiteral("--exit");
+    QProcess probe;
+    probe.start(m_probe, options);
+    const QByteArray awaited = operatorExitFirst ? "box\t" : "ready\n";
+    QByteArray output;
+    QDeadlineTimer ready(30000);
+    while (!output.contains(awaited) && probe.waitForReadyRead(int(ready.remainingTime())))
+        output += probe.readAllStandardOutput();
+    QVERIFY2(output.contains(awaited), probe.readAllStandardError().constData());
+
+    for (int i = 0; i < requests; ++i) {
+        QCOMPARE(::kill(pid_t(probe.processId()), SIGTERM), 0);
+        QTest::qSleep(20);
+    }
+    const bool ended = probe.waitForFinished(10000);
+    if (!ended)
+        probe.kill();
+    QVERIFY2(ended, "the program did not end");
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+
+    // What failed is said once: in the operator's box, or else on stderr.
+    output += probe.readAllStandardOutput();
+    const QString report = NotSavedPrefix + RowsFile + QStringLiteral("、") + FlagsFile;
+    QVERIFY(parseProbeOutput(output).ended);
+    QCOMPARE(QString::fromUtf8(output).count(QStringLiteral("box\t")), operatorExitFirst ? 1 : 0);
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    QCOMPARE(errors.count(report), operatorExitFirst ? 0 : 1);
+    QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
+    QCOMPARE(readBytes(QDir(folder).filePath(RowsFile)), oldStateFile(RowsFile));
+    QCOMPARE(readBytes(QDir(folder).filePath(FlagsFile)), oldStateFile(FlagsFile));
 }
 
 QTEST_GUILESS_MAIN(StateFaultsTest)

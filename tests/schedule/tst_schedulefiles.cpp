@@ -10,6 +10,8 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #endif
 
 using namespace tarvelo;
@@ -21,6 +23,15 @@ QStringList InitialRows() {
     for (int row = 0; row < ScheduleRowCount; ++row)
         rows.append(InitialRowText(row));
     return rows;
+}
+
+// Lines as the reader gives them when every one could be taken.
+QList<FileLine> Taken(const QStringList &lines) {
+    return QList<FileLine>(lines.begin(), lines.end());
+}
+
+QByteArray Gbk(const QString &text) {
+    return EncodeGbk(text).value_or("<not encodable>");
 }
 
 } // namespace
@@ -36,7 +47,14 @@ private slots:
 
     void linesEndAtCrOrCrLf_data();
     void linesEndAtCrOrCrLf();
-    void invalidGbkBytesBecomeReplacementCharacters();
+    void bytesThatAreNoGbkEncodeBackUnchanged_data();
+    void bytesThatAreNoGbkEncodeBackUnchanged();
+    void rowsFileIsWrittenBackByteForByte();
+    void longestRowsTheEditorWritesReadBack_data();
+    void longestRowsTheEditorWritesReadBack();
+    void missingCodecReadsNothingAndReplacesNothing();
+    void textGbkCannotHoldReplacesNothing_data();
+    void textGbkCannotHoldReplacesNothing();
     void binaryGarbageReadsWithoutHarm();
 
     void shortRowsFileGivesTheRowsItHas();
@@ -50,11 +68,13 @@ private slots:
     void missingFileOrDirectoryReadsAsNothing();
 
     void largeFileIsReadOnlyAsFarAsNeeded();
-    void overlongLineEndsTheReading();
+    void overlongLineIsPassedOverAndTheLinesAfterItRead();
 
     void saveIntoMissingFolderOrOntoDirectoryFails();
     void shortWriteFailsAndKeepsTheOldFile_data();
     void shortWriteFailsAndKeepsTheOldFile();
+    void onlyARegularFileIsWrittenOver_data();
+    void onlyARegularFileIsWrittenOver();
 
 private:
     QString pathOf(const QString &name) const { return m_dir->filePath(name); }
@@ -92,7 +112,7 @@ void ScheduleFilesTest::initialRowsAreSavedAs45GbkBytesWithCrLf() {
     QCOMPARE(firstRow.size(), 45);
     QCOMPARE(bytes.size(), ScheduleRowCount * (45 + 2));
     QCOMPARE(bytes.first(47), firstRow + "\r\n");
-    QVERIFY(bytes.endsWith(EncodeGbk(InitialRowText(98)) + "\r\n"));
+    QVERIFY(bytes.endsWith(QByteArray(Gbk(InitialRowText(98)) + "\r\n")));
 }
 
 void ScheduleFilesTest::flagsAndAddressAreSavedAsCrLfLines() {
@@ -111,7 +131,7 @@ void ScheduleFilesTest::savedFilesReadBackUnchanged() {
     rows[5] = EditedRowText(5, "18:30:00", "06:00:00", "巡迹二");
     rows[60] = EditedRowText(60, "", "8:5:0", "巡航");
     QVERIFY(SaveRowsFile(pathOf(RowsFileName), rows));
-    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), rows);
+    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), Taken(rows));
     QCOMPARE(readFile(pathOf(RowsFileName)).mid(5 * 47, 6),
              QByteArray::fromHex("303520bfaaa3")); // "05 开" in GBK
 
@@ -138,21 +158,123 @@ void ScheduleFilesTest::linesEndAtCrOrCrLf_data() {
         << QByteArray("a\nb\r\nc") << QStringList{"a\nb", "c"};
     QTest::newRow("LF after the last CR starts a line")
         << QByteArray("a\r\n\n") << QStringList{"a", "\n"};
-    QTest::newRow("GBK text") << EncodeGbk("开：\r关：") << QStringList{"开：", "关："};
+    QTest::newRow("GBK text") << Gbk(QStringLiteral("开：\r关："))
+                              << QStringList{QStringLiteral("开："), QStringLiteral("关：")};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
 }
 
 void ScheduleFilesTest::linesEndAtCrOrCrLf() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    QCOMPARE(ReadGbkLines(writeFile("lines.ini", bytes), 10), lines);
+    QCOMPARE(ReadGbkLines(writeFile(QStringLiteral("lines.ini"), bytes), 10), Taken(lines));
 }
 
-void ScheduleFilesTest::invalidGbkBytesBecomeReplacementCharacters() {
-    const QString replacement(QChar::ReplacementCharacter);
-    QCOMPARE(DecodeGbk("ab\xb0"), "ab" + replacement); // a lead byte at the end
-    QVERIFY(DecodeGbk("\x81\x30z").contains(replacement));
-    QVERIFY(DecodeGbk("\x81\x30z").endsWith("z"));
+void ScheduleFilesTest::bytesThatAreNoGbkEncodeBackUnchanged_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("readable"); // what decodes as text around them
+    QTest::newRow("lead byte at the end") << QByteArray("ab\xb0") << QStringLiteral("ab");
+    QTest::newRow("lead byte before a digit") << QByteArray("\x81\x30z") << QStringLiteral("0z");
+    QTest::newRow("lead byte before DEL") << QByteArray("\x81\x7f") << QStringLiteral("\x7f");
+    QTest::newRow("between GBK characters")
+        << QByteArray(Gbk(QStringLiteral("开：")) + "\x81" + Gbk(QStringLiteral("1关")))
+        << QStringLiteral("开：1关");
+}
+
+void ScheduleFilesTest::bytesThatAreNoGbkEncodeBackUnchanged() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, readable);
+    const std::optional<QString> text = DecodeGbk(bytes);
+    QVERIFY(text);
+    QVERIFY(!text->contains(QChar::ReplacementCharacter));
+    QString rest = *text;
+    rest.removeIf([](QChar c) { return c.isLowSurrogate(); });
+    QCOMPARE(rest, readable);
+    QCOMPARE(EncodeGbk(*text), std::optional<QByteArray>(bytes));
+}
+
+void ScheduleFilesTest::rowsFileIsWrittenBackByteForByte() {
+    // What an earlier run or another editor left: a row with bytes that are
+    // no GBK, a lone LF inside a row, a line of 100,000 bytes.
+    QByteArray bytes;
+    QStringList expected = InitialRows();
+    for (int row = 0; row < ScheduleRowCount; ++row) {
+        QByteArray line = Gbk(InitialRowText(row));
+        if (row == 3)
+            line += "\x81\x30";
+        if (row == 4)
+            line.insert(10, '\n');
+        if (row == 5)
+            line = QByteArray(100000, '7');
+        bytes += line + "\r\n";
+    }
+    const QString path = writeFile(RowsFileName, bytes);
+
+    QStringList rows;
+    for (const FileLine &row : LoadRowsFile(path, ScheduleRowCount))
+        rows << row.value_or(QStringLiteral("<not taken>"));
+    QCOMPARE(rows.size(), ScheduleRowCount);
+    QVERIFY(SaveRowsFile(path, rows));
+    QCOMPARE(readFile(path), bytes);
+}
+
+void ScheduleFilesTest::longestRowsTheEditorWritesReadBack_data() {
+    // Each time box holds at most 32,767 characters, of one or two bytes.
+    QTest::addColumn<QChar>("character");
+    QTest::newRow("ASCII") << QChar(u'9');
+    QTest::newRow("Chinese, two bytes each") << QChar(u'时');
+}
+
+void ScheduleFilesTest::longestRowsTheEditorWritesReadBack() {
+    QFETCH(QChar, character);
+    const QString full(32767, character);
+    QStringList rows = InitialRows();
+    rows[5] = EditedRowText(5, full, full, ModeNames().at(9));
+    rows[6] = EditedRowText(6, full, full, ModeNames().at(1));
+    QVERIFY(SaveRowsFile(pathOf(RowsFileName), rows));
+    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), Taken(rows));
+}
+
+void ScheduleFilesTest::missingCodecReadsNothingAndReplacesNothing() {
+    // Qt without ICU has no GBK: nothing may be read as empty text, and
+    // nothing written as no bytes.
+    const char *missing = "no-such-codec";
+    const QByteArray oldRows = Gbk(InitialRowText(0)) + "\r\n";
+    writeFile(RowsFileName, oldRows);
+    writeFile(FlagsFileName, "True\r\n");
+    writeFile(AddressFileName, "127.0.0.1\r\n");
+
+    QCOMPARE(ReadGbkLines(pathOf(RowsFileName), ScheduleRowCount, missing), std::nullopt);
+    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount, missing), QList<FileLine>());
+    QCOMPARE(LoadFlagsFile(pathOf(FlagsFileName), ScheduleRowCount, missing), QList<bool>());
+    QCOMPARE(LoadAddressFile(pathOf(AddressFileName), missing), std::nullopt);
+
+    QVERIFY(!SaveRowsFile(pathOf(RowsFileName), InitialRows(), missing));
+    QVERIFY(!SaveFlagsFile(pathOf(FlagsFileName), {false}, missing));
+    QVERIFY(!SaveAddressFile(pathOf(AddressFileName), QString(), missing));
+    QCOMPARE(readFile(pathOf(RowsFileName)), oldRows);
+    QCOMPARE(readFile(pathOf(FlagsFileName)), "True\r\n");
+    QCOMPARE(readFile(pathOf(AddressFileName)), "127.0.0.1\r\n");
+    QVERIFY(!SaveRowsFile(pathOf(QStringLiteral("new.ini")), {}, missing));
+    QVERIFY(!QFile::exists(pathOf(QStringLiteral("new.ini"))));
+}
+
+void ScheduleFilesTest::textGbkCannotHoldReplacesNothing_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("emoji") << QStringLiteral("08:00:00 \U0001F600");
+    QTest::newRow("replacement character") << QString(QChar::ReplacementCharacter);
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD800));
+    QTest::newRow("Hangul") << QStringLiteral("한");
+}
+
+void ScheduleFilesTest::textGbkCannotHoldReplacesNothing() {
+    QFETCH(QString, text);
+    const QByteArray oldRows = "old\r\n";
+    writeFile(RowsFileName, oldRows);
+    QStringList rows = InitialRows();
+    rows[7] = EditedRowText(7, text, QStringLiteral("06:00:00"), ModeNames().at(0));
+    QCOMPARE(EncodeGbk(rows[7]), std::nullopt);
+    QVERIFY(!SaveRowsFile(pathOf(RowsFileName), rows));
+    QCOMPARE(readFile(pathOf(RowsFileName)), oldRows);
 }
 
 void ScheduleFilesTest::binaryGarbageReadsWithoutHarm() {
@@ -162,7 +284,7 @@ void ScheduleFilesTest::binaryGarbageReadsWithoutHarm() {
         byte = char(random.bounded(256));
     const QString path = writeFile(RowsFileName, garbage);
 
-    const QStringList rows = LoadRowsFile(path, ScheduleRowCount);
+    const QList<FileLine> rows = LoadRowsFile(path, ScheduleRowCount);
     QVERIFY(!rows.isEmpty());
     QVERIFY(rows.size() <= ScheduleRowCount);
     QVERIFY(LoadFlagsFile(path, ScheduleRowCount).size() <= ScheduleRowCount);
@@ -172,7 +294,7 @@ void ScheduleFilesTest::binaryGarbageReadsWithoutHarm() {
 void ScheduleFilesTest::shortRowsFileGivesTheRowsItHas() {
     const QStringList rows = InitialRows().first(50);
     QVERIFY(SaveRowsFile(pathOf(RowsFileName), rows));
-    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), rows);
+    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), Taken(rows));
 }
 
 void ScheduleFilesTest::rowsFileLinesBeyondTheCountAreIgnored() {
@@ -180,7 +302,7 @@ void ScheduleFilesTest::rowsFileLinesBeyondTheCountAreIgnored() {
     lines << "extra one"
           << "extra two";
     QVERIFY(SaveRowsFile(pathOf(RowsFileName), lines));
-    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), InitialRows());
+    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), Taken(InitialRows()));
 }
 
 void ScheduleFilesTest::flagsStopBeforeTheFirstBadLine() {
@@ -257,7 +379,7 @@ void ScheduleFilesTest::missingFileOrDirectoryReadsAsNothing() {
         QCOMPARE(ReadGbkLines(pathOf(name), ScheduleRowCount), std::nullopt);
     }
     QCOMPARE(LoadAddressFile(pathOf(AddressFileName)), std::nullopt);
-    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), QStringList());
+    QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), QList<FileLine>());
     QCOMPARE(LoadFlagsFile(pathOf(FlagsFileName), ScheduleRowCount), QList<bool>());
 }
 
@@ -265,29 +387,40 @@ void ScheduleFilesTest::largeFileIsReadOnlyAsFarAsNeeded() {
     // The rows, then some megabytes of lines the program never wrote.
     QByteArray bytes;
     for (const QString &row : InitialRows())
-        bytes += EncodeGbk(row) + "\r\n";
+        bytes += Gbk(row) + "\r\n";
     const QByteArray junkLine = QByteArray(1000, 'x') + "\r\n";
     bytes.reserve(bytes.size() + 4000 * junkLine.size());
     for (int i = 0; i < 4000; ++i)
         bytes += junkLine;
     const QString path = writeFile(RowsFileName, bytes);
 
-    QCOMPARE(LoadRowsFile(path, ScheduleRowCount), InitialRows());
+    QCOMPARE(LoadRowsFile(path, ScheduleRowCount), Taken(InitialRows()));
 }
 
-void ScheduleFilesTest::overlongLineEndsTheReading() {
-    constexpr qsizetype limit = 64 * 1024;
-    const QByteArray longest(limit, 'a');
-    const QString fits = writeFile("fits.ini", "first\r\n" + longest + "\r\nlast\r\n");
-    QCOMPARE(ReadGbkLines(fits, 10), (QStringList{"first", QString(longest), "last"}));
+void ScheduleFilesTest::overlongLineIsPassedOverAndTheLinesAfterItRead() {
+    const QString first = QStringLiteral("first");
+    const QString last = QStringLiteral("last");
+    const QByteArray longest(MaxLineBytes, 'a');
+    const QString fits =
+        writeFile(QStringLiteral("fits.ini"), "first\r\n" + longest + "\r\nlast\r\n");
+    QCOMPARE(ReadGbkLines(fits, 10), Taken({first, QString::fromLatin1(longest), last}));
 
-    const QString tooLong = writeFile("toolong.ini", "first\r\n" + longest + "a\r\nlast\r\n");
-    QCOMPARE(ReadGbkLines(tooLong, 10), QStringList{"first"});
+    const QString tooLong =
+        writeFile(QStringLiteral("toolong.ini"), "first\r\n" + longest + "a\r\nlast\r\n");
+    QCOMPARE(ReadGbkLines(tooLong, 10), (QList<FileLine>{first, std::nullopt, last}));
+    // Not a flag: the marks stop there, as at any bad line.
+    const QString flags = writeFile(FlagsFileName, "True\r\n" + longest + "1\r\nTrue\r\n");
+    QCOMPARE(LoadFlagsFile(flags, ScheduleRowCount), QList<bool>{true});
 
     // A multi-megabyte file that is one line holds no address and no rows.
     const QString huge = writeFile(AddressFileName, QByteArray(4 * 1024 * 1024, '1'));
     QCOMPARE(LoadAddressFile(huge), std::nullopt);
     QCOMPARE(LoadFlagsFile(huge, ScheduleRowCount), QList<bool>());
+
+    // Past 16 MiB a line is not read to its end: the reading ends there.
+    const QString endless = writeFile(QStringLiteral("endless.ini"),
+                                      "first\r\n" + QByteArray(17 * 1024 * 1024, 'x') + "\r\nlast");
+    QCOMPARE(ReadGbkLines(endless, 10), QList<FileLine>{first});
 }
 
 void ScheduleFilesTest::saveIntoMissingFolderOrOntoDirectoryFails() {
@@ -338,6 +471,56 @@ void ScheduleFilesTest::shortWriteFailsAndKeepsTheOldFile() {
              QStringList{RowsFileName});
 #else
     QSKIP("no cheap way to make a write stop short here");
+#endif
+}
+
+void ScheduleFilesTest::onlyARegularFileIsWrittenOver_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("link to a regular file") << "file" << true;
+    QTest::newRow("link to a character device") << "device" << false;
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("link to a FIFO") << "fifo" << false;
+    QTest::newRow("link leading nowhere") << "nothing" << false;
+}
+
+void ScheduleFilesTest::onlyARegularFileIsWrittenOver() {
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QFETCH(bool, saved);
+    const bool viaLink = QByteArray(QTest::currentDataTag()).startsWith("link");
+    // Everything lives in the test's own folder: a device node of its own
+    // with the numbers of /dev/null, so nothing outside can be harmed.
+    const QString target = pathOf(QStringLiteral("target"));
+    const QByteArray local = QFile::encodeName(target);
+    if (kind == u"file")
+        writeFile(QStringLiteral("target"), "old\r\n");
+    else if (kind == u"fifo")
+        QCOMPARE(::mkfifo(local.constData(), 0666), 0);
+    else if (kind == u"device" && ::mknod(local.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        QSKIP("no device node can be made here (mknod needs root)");
+    const QString path = pathOf(RowsFileName);
+    if (viaLink)
+        QVERIFY(QFile::link(target, path));
+    else
+        QVERIFY(QFile::rename(target, path));
+    const QString reached = viaLink ? target : path;
+    struct stat before {};
+    const bool existed = ::lstat(QFile::encodeName(reached).constData(), &before) == 0;
+
+    QCOMPARE(SaveRowsFile(path, InitialRows()), saved);
+
+    struct stat after {};
+    const bool exists = ::lstat(QFile::encodeName(reached).constData(), &after) == 0;
+    QCOMPARE(exists, existed);
+    if (exists)
+        QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    if (viaLink)
+        QVERIFY(QFileInfo(path).isSymLink());
+    if (saved)
+        QCOMPARE(LoadRowsFile(path, ScheduleRowCount), Taken(InitialRows()));
+#else
+    QSKIP("links, FIFOs and device nodes are made with POSIX calls");
 #endif
 }
 

@@ -9,6 +9,7 @@
 #include "app/operatormessages.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,20 +34,27 @@ public:
 
 class FakeClock : public Clock {
 public:
-    QDateTime now() const override { return time; }
+    QDateTime now() const override {
+        return running.isValid() ? time.addMSecs(running.elapsed()) : time;
+    }
     QDateTime time = QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7));
+    // Once started, the clock runs on from `time` at the real pace.
+    QElapsedTimer running;
 };
 
 class AppFixture {
 public:
-    // `prepare` may write state files into the folder before the window loads.
-    explicit AppFixture(const std::function<void(const QDir &)> &prepare = {}) {
+    // `prepare` may write state files into the folder before the window loads;
+    // `codec` names their encoding.
+    explicit AppFixture(const std::function<void(const QDir &)> &prepare = {},
+                        const char *codec = GbkCodec) {
         if (prepare)
             prepare(QDir(folder.path()));
         MainWindowServices services;
         services.messages = &messages;
         services.clock = &clock;
         services.stateFolder = folder.path();
+        services.stateFileCodec = codec;
         services.endProgram = [this] { ++ended; };
         window = std::make_unique<MainWindow>(services);
     }

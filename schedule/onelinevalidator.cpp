@@ -1,0 +1,15 @@
+#include "onelinevalidator.h"
+
+#include "schedulefiles.h"
+
+namespace tarvelo {
+
+QValidator::State OneLineValidator::validate(QString &input, int &pos) const {
+    input = TextBeforeLineEnd(input);
+    pos = qMin(pos, int(input.size()));
+    // Any text without a line end is as good as any other here: the time
+    // boxes only warn about what they hold.
+    return Acceptable;
+}
+
+} // namespace tarvelo

@@ -1,0 +1,228 @@
+// What the operator can put into the boxes reaches the state files so that
+// the next start reads it back: rows as long as the editor allows, pasted
+// line ends, a missing codec, and an end request while the exit's box is up.
+
+#include "appfixture.h"
+
+#include "schedule/scheduleeditor.h"
+#include "schedule/schedulefiles.h"
+#include "schedule/schedulelist.h"
+#include "schedule/schedulemodel.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <csignal>
+
+using namespace tarvelo;
+using namespace tarvelo::testing;
+
+namespace {
+
+const QStringList StateFiles{AddressFileName, RowsFileName, FlagsFileName};
+
+QByteArray Gbk(const QString &text) {
+    return EncodeGbk(text).value_or("<not encodable>");
+}
+
+// The window manager brings a window forward when the operator clicks in it.
+bool bringForward(QWidget *window) {
+    window->activateWindow();
+    // (QTest::qWaitForWindowActive takes a window opened from the active
+    // one for active at once.)
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
+// A double-click on the row, as the operator opens the editor.
+bool openEditorOn(AppFixture &app, int row) {
+    if (!bringForward(app.window.get()))
+        return false;
+    ScheduleList &list = app.window->scheduleList();
+    list.scrollToItem(list.item(row));
+    const QPoint place = list.visualItemRect(list.item(row)).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, place);
+    return app.window->scheduleEditor().isVisible();
+}
+
+// A click into the box, all of it selected, and the text pasted with
+// Ctrl+V into whatever has the focus. False if the box did not get it.
+bool pasteInto(QLineEdit *box, const QString &text) {
+    if (!bringForward(box->window()))
+        return false;
+    QTest::mouseClick(box, Qt::LeftButton);
+    if (QApplication::focusWidget() != box)
+        return false;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    return true;
+}
+
+void confirmEditor(AppFixture &app) {
+    QTest::mouseClick(
+        app.window->scheduleEditor().findChild<QPushButton *>(QStringLiteral("退出配置")),
+        Qt::LeftButton);
+}
+
+void pressExit(AppFixture &app) {
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+}
+
+// The state files as one run left them, written into the next run's folder.
+std::function<void(const QDir &)> filesOf(const AppFixture &earlier) {
+    QMap<QString, QByteArray> files;
+    for (const QString &name : StateFiles)
+        files[name] = earlier.stateFile(name);
+    return [files](const QDir &dir) {
+        for (auto file = files.begin(); file != files.end(); ++file)
+            writeFile(dir, file.key(), file.value());
+    };
+}
+
+} // namespace
+
+class StateFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsAsLongAsTheEditorAllowsComeBackNextStart();
+    void lineEndsPastedIntoABoxNeverReachTheFiles_data();
+    void lineEndsPastedIntoABoxNeverReachTheFiles();
+    void missingCodecLeavesTheOldFilesAndNamesThem();
+    void endRequestWhileTheExitBoxIsUpEndsWithoutRunningTheExitAgain();
+};
+
+void StateFilesTest::rowsAsLongAsTheEditorAllowsComeBackNextStart() {
+    // More than a box takes: it keeps its first 32,767 characters, each two
+    // bytes in GBK, so a row is about 128 KiB.
+    const QString pasted(40000, u'时');
+    AppFixture first;
+    first.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(first.window.get()));
+    for (int row : {5, 6}) {
+        QVERIFY(openEditorOn(first, row));
+        ScheduleEditor &editor = first.window->scheduleEditor();
+        QVERIFY(pasteInto(editor.findChild<QLineEdit *>(QStringLiteral("开_00")), pasted));
+        QVERIFY(pasteInto(editor.findChild<QLineEdit *>(QStringLiteral("关_00")), pasted));
+        confirmEditor(first);
+    }
+    const QStringList rows = first.window->scheduleList().rowTexts();
+    QCOMPARE(rows[5],
+             EditedRowText(5, pasted.first(32767), pasted.first(32767), QStringLiteral("无巡航")));
+    pressExit(first);
+    QCOMPARE(first.ended, 1);
+    QVERIFY(first.messages.texts.filter(QStringLiteral("未能保存")).isEmpty());
+
+    AppFixture second(filesOf(first));
+    QCOMPARE(second.window->scheduleList().rowTexts(), rows);
+    pressExit(second);
+    for (const QString &name : StateFiles)
+        QCOMPARE(second.stateFile(name), first.stateFile(name));
+}
+
+void StateFilesTest::lineEndsPastedIntoABoxNeverReachTheFiles_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("lineEnd");
+    for (const char *box : {"开_00", "关_00", "设备IP"}) {
+        for (const char *lineEnd : {"\r", "\n", "\r\n"}) {
+            const QString end = QString::fromLatin1(lineEnd);
+            QTest::addRow("%s, %s", box,
+                          end == u"\r"   ? "CR"
+                          : end == u"\n" ? "LF"
+                                         : "CR LF")
+                << QString::fromUtf8(box) << end;
+        }
+    }
+}
+
+void StateFilesTest::lineEndsPastedIntoABoxNeverReachTheFiles() {
+    QFETCH(QString, box);
+    QFETCH(QString, lineEnd);
+    AppFixture app;
+    app.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(app.window.get()));
+
+    if (box == u"设备IP") {
+        QTest::mouseClick(app.child<QCheckBox>(QStringLiteral("网络")), Qt::LeftButton);
+        auto *host = app.child<QLineEdit>(box);
+        QVERIFY(
+            pasteInto(host, QStringLiteral("127.0.0.1") + lineEnd + QStringLiteral("10.0.0.9")));
+        QCOMPARE(host->text(), QStringLiteral("127.0.0.1"));
+        pressExit(app);
+        QCOMPARE(app.stateFile(AddressFileName), QByteArray("127.0.0.1\r\n"));
+        return;
+    }
+
+    QVERIFY(openEditorOn(app, 5));
+    auto *time = app.window->scheduleEditor().findChild<QLineEdit *>(box);
+    QVERIFY(pasteInto(time, QStringLiteral("12:00:00") + lineEnd + QStringLiteral("99 injected")));
+    QCOMPARE(time->text(), QStringLiteral("12:00:00"));
+    confirmEditor(app);
+    pressExit(app);
+
+    const QString on = box == u"开_00" ? QStringLiteral("12:00:00") : QStringLiteral("00:00:00");
+    const QString off = box == u"关_00" ? QStringLiteral("12:00:00") : QStringLiteral("00:00:00");
+    QByteArray expected;
+    for (int row = 0; row < ScheduleRowCount; ++row) {
+        expected += Gbk(row == 5 ? EditedRowText(row, on, off, QStringLiteral("无巡航"))
+                                 : InitialRowText(row)) +
+                    "\r\n";
+    }
+    QCOMPARE(app.stateFile(RowsFileName), expected);
+}
+
+void StateFilesTest::missingCodecLeavesTheOldFilesAndNamesThem() {
+    // As on a Qt built without GBK: the files from an earlier run can be
+    // neither read nor written, and must come through as they were.
+    QMap<QString, QByteArray> old;
+    for (int row = 0; row < ScheduleRowCount; ++row)
+        old[RowsFileName] +=
+            Gbk(EditedRowText(row, QStringLiteral("07:00:00"), QStringLiteral("19:00:00"),
+                              QStringLiteral("巡航"))) +
+            "\r\n";
+    old[FlagsFileName] = QByteArray("True\r\n").repeated(ScheduleRowCount);
+    old[AddressFileName] = "127.0.0.1\r\n";
+    AppFixture app(
+        [&old](const QDir &dir) {
+            for (auto file = old.begin(); file != old.end(); ++file)
+                writeFile(dir, file.key(), file.value());
+        },
+        "no-such-codec");
+
+    // Nothing was read as empty text: the rows are as first shown.
+    ScheduleList &list = app.window->scheduleList();
+    for (int row = 0; row < ScheduleRowCount; ++row) {
+        QCOMPARE(list.rowText(row), InitialRowText(row));
+        QVERIFY(!list.isTicked(row));
+    }
+    QCOMPARE(app.child<QLineEdit>(QStringLiteral("设备IP"))->text(), QString());
+
+    pressExit(app);
+    QCOMPARE(app.messages.texts,
+             QStringList{QStringLiteral("以下文件未能保存：123.ini、321.ini、322.ini")});
+    QCOMPARE(app.ended, 1);
+    for (const QString &name : StateFiles)
+        QCOMPARE(app.stateFile(name), old[name]);
+}
+
+void StateFilesTest::endRequestWhileTheExitBoxIsUpEndsWithoutRunningTheExitAgain() {
+    AppFixture app;
+    QVERIFY(app.folder.remove()); // every save fails
+    // While the box is up the system asks the program to end, as a logout
+    // does; the program must end at once, without saving or asking again.
+    app.messages.onShow = [&app](const QString &) {
+        if (app.messages.texts.size() > 1)
+            return;
+        ::raise(SIGTERM);
+        QTRY_COMPARE(app.ended, 1);
+    };
+    pressExit(app);
+    QCOMPARE(app.messages.texts.size(), 1);
+    QCOMPARE(app.ended, 1);
+}
+
+QTEST_MAIN(StateFilesTest)
+#include "tst_statefiles.moc"
