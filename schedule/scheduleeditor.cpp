@@ -5,6 +5,7 @@
 
 #include "widgets/centrewindow.h"
 #include "widgets/fonts.h"
+#include "widgets/linelabel.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -58,8 +59,7 @@ QLabel *NewLabel(QWidget *parent, const QString &name, const QString &text, QPoi
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setFont(EditorControlFont());
-    label->adjustSize();
-    label->move(position);
+    PlaceOneLineLabel(label, position);
     return label;
 }
 
