@@ -1,3 +1,5 @@
+#include "ink.h"
+
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulemodel.h"
 
@@ -40,6 +42,7 @@ private slots:
     void modeBoxesCarryTheirCaptionsAndPlaces_data();
     void modeBoxesCarryTheirCaptionsAndPlaces();
     void editorControlsUseTheLargeFontAndFramesTheDefault();
+    void labelTextStandsLevelWithItsTimeBox();
 
     void tickingABoxChoosesItsModeAndClearsTheOthers_data();
     void tickingABoxChoosesItsModeAndClearsTheOthers();
@@ -132,6 +135,18 @@ void ScheduleEditorTest::editorControlsUseTheLargeFontAndFramesTheDefault() {
     }
     for (const char *name : {"灯开关时间配置", "巡航模式", "退出配置"})
         QCOMPARE(editor.findChild<QWidget *>(QString::fromUtf8(name))->font(), QFont());
+}
+
+void ScheduleEditorTest::labelTextStandsLevelWithItsTimeBox() {
+    ScheduleEditor editor;
+    // The labels' text tops stand at y = 45, five pixels into the boxes.
+    for (const char *name : {"Lab1", "Lab2"}) {
+        auto *label = editor.findChild<QLabel *>(QString::fromUtf8(name));
+        const int inkTop = tarvelo::testing::InkTop(label);
+        QVERIFY2(inkTop >= 0, name);
+        QVERIFY2(qAbs(label->y() + inkTop - 45) <= 1,
+                 qPrintable(QStringLiteral("%1 starts at %2").arg(name).arg(label->y() + inkTop)));
+    }
 }
 
 void ScheduleEditorTest::tickingABoxChoosesItsModeAndClearsTheOthers_data() {
