@@ -88,7 +88,9 @@ inline QWidget *textPart(QWidget *field) {
     const QModelIndex entry = list->model()->index(index, list->modelColumn());
     view->scrollTo(entry);
     const QPoint spot = view->visualRect(entry).center();
-    // The pointer travels to the entry before the click, as a hand moves it.
+    // The pointer travels to the entry before the click, as a hand moves it;
+    // the list ignores a release that follows its opening within the
+    // double-click time (the release of the click that opened it).
     QTest::mouseMove(view->viewport(), spot);
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, spot);
