@@ -1,8 +1,8 @@
 #include "app/clock.h"
 #include "app/main_window.h"
 #include "app/operatormessages.h"
-#include "widgets/fonts.h"
 #include "app/statefolders.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QStandardPaths>

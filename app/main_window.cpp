@@ -24,6 +24,7 @@
 #include "schedule/schedulemodel.h"
 #include "schedule/scheduler.h"
 #include "widgets/centrewindow.h"
+#include "widgets/choicelist.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -147,9 +148,10 @@ void MainWindow::connectCommands() {
         connect(pad.button, &DirectionButton::letGo, commands, &OperatorCommands::directionLetGo);
     }
 
-    // A chosen entry, never typing.
-    connect(c.address, &QComboBox::activated, commands, &OperatorCommands::deviceNumberSelected);
-    connect(c.cruiseMode, &QComboBox::activated, commands, &OperatorCommands::cruiseModeSelected);
+    // A chosen entry, never typing: a typed number is only read by the
+    // frames that follow.
+    connect(c.address, &ChoiceList::chosen, commands, &OperatorCommands::deviceNumberSelected);
+    connect(c.cruiseMode, &ChoiceList::chosen, commands, &OperatorCommands::cruiseModeSelected);
     for (QComboBox *field : {c.address, c.panSpeed, c.tiltSpeed, c.preset, c.track}) {
         connect(field, &QComboBox::editTextChanged, commands,
                 [=](const QString &text) { commands->fieldEdited(field, text); });
@@ -166,7 +168,10 @@ void MainWindow::connectSchedule() {
     connect(m_controls.schedule, &ScheduleList::rowDoubleClicked, this,
             &MainWindow::rowDoubleClicked);
     connect(m_editor, &ScheduleEditor::confirmed, this, &MainWindow::editorConfirmed);
-    connect(m_editor, &ScheduleEditor::message, this, &MainWindow::message);
+    // The editor's warnings belong to the editor: the operator goes on
+    // typing there once the box is closed.
+    connect(m_editor, &ScheduleEditor::message, this,
+            [this](const QString &text) { m_services.messages->show(m_editor, text); });
     connect(m_controls.modeFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply3Tick);
     connect(m_controls.stopFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply5Tick);
 }

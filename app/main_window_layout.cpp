@@ -10,7 +10,9 @@
 #include "protocol/frame.h"
 #include "schedule/onelinevalidator.h"
 #include "schedule/schedulelist.h"
+#include "widgets/choicelist.h"
 #include "widgets/fonts.h"
+#include "widgets/linelabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,20 +41,19 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
     return widget;
 }
 
-// A label placed by its top-left corner and given width; its height is one
-// text line of its font.
+// A label whose text stands at x, y, at the top of its line, level with
+// the text of the field beside it.
 QLabel *label(QWidget *parent, const QString &name, const QString &caption, int x, int y,
               int width = -1) {
     auto *widget = new QLabel(caption, parent);
     widget->setObjectName(name);
-    const QSize hint = widget->sizeHint();
-    widget->setGeometry(x, y, width > 0 ? width : hint.width(), qMax(13, hint.height()));
+    PlaceOneLineLabel(widget, {x, y}, width);
     return widget;
 }
 
-QComboBox *comboBox(QWidget *parent, const QString &name, const QRect &geometry,
-                    const QStringList &entries) {
-    auto *widget = place<QComboBox>(parent, name, geometry);
+ChoiceList *comboBox(QWidget *parent, const QString &name, const QRect &geometry,
+                     const QStringList &entries) {
+    auto *widget = place<ChoiceList>(parent, name, geometry);
     widget->setEditable(true);
     // A typed value is used as it stands, never added to the list.
     widget->setInsertPolicy(QComboBox::NoInsert);

@@ -4,7 +4,6 @@
 #include <QtGlobal>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,6 +13,7 @@ class QWidget;
 
 namespace tarvelo {
 
+class ChoiceList;
 class DirectionButton;
 class ScheduleList;
 
@@ -29,7 +29,7 @@ struct MainWindowControls {
     // 通讯设置
     QPushButton *search = nullptr;        // 搜索
     QCheckBox *serialBox = nullptr;       // 串口
-    QComboBox *portList = nullptr;        // ComboComm
+    ChoiceList *portList = nullptr;       // ComboComm
     QCheckBox *networkBox = nullptr;      // 网络
     QLineEdit *host = nullptr;            // 设备IP
     QPushButton *connectButton = nullptr; // 连接And断开连接
@@ -45,16 +45,16 @@ struct MainWindowControls {
     QPushButton *scheduleHelp = nullptr; // 定时配置说明
 
     // 设备控制区
-    QComboBox *address = nullptr;         // 探照灯
-    QComboBox *cruiseMode = nullptr;      // 巡航模式
-    QComboBox *panSpeed = nullptr;        // 水平速度
-    QComboBox *tiltSpeed = nullptr;       // 垂直速度
+    ChoiceList *address = nullptr;        // 探照灯
+    ChoiceList *cruiseMode = nullptr;     // 巡航模式
+    ChoiceList *panSpeed = nullptr;       // 水平速度
+    ChoiceList *tiltSpeed = nullptr;      // 垂直速度
     QLineEdit *panAngle = nullptr;        // 水平角度
     QLineEdit *tiltAngle = nullptr;       // 垂直角度
     QPushButton *sendAngles = nullptr;    // 确认发送角度
     QPushButton *queryPosition = nullptr; // 查询位置
-    QComboBox *preset = nullptr;          // 预置位
-    QComboBox *track = nullptr;           // 巡迹
+    ChoiceList *preset = nullptr;         // 预置位
+    ChoiceList *track = nullptr;          // 巡迹
     QPushButton *callPreset = nullptr;    // 调用
     QPushButton *setPreset = nullptr;     // 设置
     QPushButton *deletePreset = nullptr;  // 删除

@@ -7,6 +7,7 @@
 #include "link/linkcontroller.h"
 #include "protocol/texttobyte.h"
 #include "protocol/transmitter.h"
+#include "widgets/choicelist.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
+
 namespace tarvelo {
 
 class LinkController;

@@ -14,13 +14,16 @@ public:
     static inline const QString Title = QStringLiteral("提示信息");
 
     virtual ~OperatorMessages() = default;
-    // Returns when the operator has closed the message.
-    virtual void show(QWidget *parent, const QString &text) = 0;
+    // `owner` is the widget that raises the message; the box belongs to its
+    // window. Returns when the operator has closed the message, with the
+    // window, the focus and the caret back where they were before it, so
+    // that typing goes on where it was.
+    virtual void show(QWidget *owner, const QString &text) = 0;
 };
 
 class MessageBoxMessages : public OperatorMessages {
 public:
-    void show(QWidget *parent, const QString &text) override;
+    void show(QWidget *owner, const QString &text) override;
 };
 
 } // namespace tarvelo

@@ -6,6 +6,7 @@
 
 #include "widgets/centrewindow.h"
 #include "widgets/fonts.h"
+#include "widgets/linelabel.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -59,8 +60,7 @@ QLabel *NewLabel(QWidget *parent, const QString &name, const QString &text, QPoi
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setFont(EditorControlFont());
-    label->adjustSize();
-    label->move(position);
+    PlaceOneLineLabel(label, position);
     return label;
 }
 

@@ -1,12 +1,23 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 class QWidget;
 
 namespace tarvelo {
 
-// Puts a top-level window at the centre of its screen: its left edge at
-// (screen width - window width) / 2 and its top edge at (screen height -
-// window height) / 2, the window measured with its frame.
+// The top-left corner of a window of the given outer size (frame included)
+// at the centre of the screen area: (screen width - outer width) / 2 from
+// the screen's left edge, (screen height - outer height) / 2 from its top.
+QPoint CentredTopLeft(const QRect &screen, const QSize &outer);
+
+// Puts a top-level window at the centre of its screen, measured with its
+// frame. Until the window system has framed the window, its frame is taken
+// to be that of another window of the program on the screen (the title
+// bars match), or none; once its own frame is known, the window is centred
+// again on it, unless it has been moved meanwhile.
 void CentreWindow(QWidget *window);
 
 } // namespace tarvelo

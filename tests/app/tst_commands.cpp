@@ -4,6 +4,7 @@
 #include "appfixture.h"
 #include "hextext.h"
 #include "linkhelpers.h"
+#include "operatorinput.h"
 
 #include "link/linkcontroller.h"
 #include "protocol/commlog.h"
@@ -21,6 +22,8 @@ using namespace tarvelo::testing;
 namespace {
 
 const QString Host = QStringLiteral("127.0.2.1");
+// Its last part is no device number that the tests choose.
+const QString NumberHost = QStringLiteral("127.0.2.20");
 
 struct Fields {
     QString address = QStringLiteral("01");
@@ -30,13 +33,20 @@ struct Fields {
     QString track = QStringLiteral("00");
 };
 
-void typeFields(AppFixture &app, const Fields &f) {
-    // Typed, not chosen: typing never runs a list's selection handler.
-    app.child<QComboBox>(QStringLiteral("探照灯"))->setEditText(f.address);
-    app.child<QComboBox>(QStringLiteral("水平速度"))->setEditText(f.pan);
-    app.child<QComboBox>(QStringLiteral("垂直速度"))->setEditText(f.tilt);
-    app.child<QComboBox>(QStringLiteral("预置位"))->setEditText(f.preset);
-    app.child<QComboBox>(QStringLiteral("巡迹"))->setEditText(f.track);
+// Typed into each field in turn, a click moving into the next, as the
+// operator fills them in; typing never runs a list's selection handler.
+bool typeFields(AppFixture &app, const Fields &f) {
+    if (!app.window->isActiveWindow() && !app.showActive())
+        return false;
+    const std::pair<const char *, QString> fields[] = {
+        {"探照灯", f.address}, {"水平速度", f.pan}, {"垂直速度", f.tilt},
+        {"预置位", f.preset},  {"巡迹", f.track},
+    };
+    for (const auto &[name, text] : fields) {
+        if (!typeInto(app.child<QComboBox>(QString::fromUtf8(name)), text))
+            return false;
+    }
+    return true;
 }
 
 // Presses, releases or clicks the control the way the operator would.
@@ -49,7 +59,20 @@ void operate(AppFixture &app, const QString &control, const QString &action) {
     else if (action == QLatin1String("release"))
         QTest::mouseRelease(button, Qt::LeftButton);
     else
-        button->click();
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void click(AppFixture &app, const char *button) {
+    QTest::mouseClick(app.child<QPushButton>(QString::fromUtf8(button)), Qt::LeftButton);
+}
+
+// Opens the list with a click on its arrow and closes it with Escape.
+bool openAndEscape(QComboBox *list) {
+    QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() - 6, list->height() / 2));
+    QWidget *popup = list->view()->window();
+    if (!QTest::qWaitForWindowExposed(popup) || !pressKey(Qt::Key_Escape))
+        return false;
+    return QTest::qWaitFor([popup] { return !popup->isVisible(); }, 1000);
 }
 
 bool isMarked(QComboBox *field) {
@@ -82,7 +105,10 @@ private slots:
     void deviceNumberRewritesOnlyHostTextsItCanRead_data();
     void deviceNumberRewritesOnlyHostTextsItCanRead();
     void deviceNumberOnTheSerialLineChangesOnlyTheNextFrames();
-    void typedDeviceNumberIsUsedAsTypedWithoutRewritingTheHost();
+    void deviceNumberChangesTheHostOnlyWhenChosenFromTheList_data();
+    void deviceNumberChangesTheHostOnlyWhenChosenFromTheList();
+    void wheelTurnsAListOnlyWhileItHasTheFocus_data();
+    void wheelTurnsAListOnlyWhileItHasTheFocus();
 
 private:
     void commandTable();
@@ -133,7 +159,7 @@ void CommandsTest::commandPutsItsFrameOnTheNetwork() {
     TcpPeer peer(Host);
     QVERIFY(peer.listening());
     QVERIFY(connectNetwork(app, peer, Host));
-    typeFields(app, fields);
+    QVERIFY(typeFields(app, fields));
     operate(app, control, action);
     QCOMPARE(peer.read(7).toHex(' '), frame.toHex(' '));
     QCOMPARE(peer.readFor(30), QByteArray());
@@ -152,7 +178,7 @@ void CommandsTest::commandPutsItsFrameOnTheSerialLine() {
     PtyPair pty;
     QVERIFY(pty.ok());
     QVERIFY(connectSerial(app, pty));
-    typeFields(app, fields);
+    QVERIFY(typeFields(app, fields));
     operate(app, control, action);
     QCOMPARE(readPty(app, pty, 7).toHex(' '), frame.toHex(' '));
 }
@@ -161,11 +187,11 @@ void CommandsTest::framesSentBackToBackLeaveWholeAndInOrder() {
     AppFixture app;
     PtyPair pty;
     QVERIFY(connectSerial(app, pty));
-    typeFields(app, {});
+    QVERIFY(typeFields(app, {}));
     // Three frames within one handler's time, as the schedule sends them.
-    app.child<QPushButton>(QStringLiteral("开"))->click();
-    app.child<QPushButton>(QStringLiteral("关"))->click();
-    app.child<QPushButton>(QStringLiteral("停止巡迹"))->click();
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("开")), Qt::LeftButton);
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("关")), Qt::LeftButton);
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("停止巡迹")), Qt::LeftButton);
     QCOMPARE(readPty(app, pty, 21).toHex(' '),
              Hex("FF 01 00 09 00 02 0C FF 01 00 0B 00 02 0E FF 01 00 00 00 00 01").toHex(' '));
 }
@@ -173,10 +199,10 @@ void CommandsTest::framesSentBackToBackLeaveWholeAndInOrder() {
 void CommandsTest::nothingIsSentOrLoggedWithoutALink() {
     AppFixture app;
     TcpPeer peer(Host);
-    typeFields(app, {});
+    QVERIFY(typeFields(app, {}));
     const Frame before = app.window->commandFrame();
     for (const char *name : {"设置", "调用", "删除", "调用巡迹", "停止巡迹", "开", "关"})
-        app.child<QPushButton>(QString::fromUtf8(name))->click();
+        QTest::mouseClick(app.child<QPushButton>(QString::fromUtf8(name)), Qt::LeftButton);
     auto *left = app.child<QPushButton>(QStringLiteral("左"));
     QTest::mousePress(left, Qt::LeftButton);
     QTest::mouseRelease(left, Qt::LeftButton);
@@ -190,7 +216,7 @@ void CommandsTest::holdingSendsOneMoveAndReleasingOutsideStillStops() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    typeFields(app, {});
+    QVERIFY(typeFields(app, {}));
     auto *up = app.child<QPushButton>(QStringLiteral("上"));
     QTest::mousePress(up, Qt::LeftButton);
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 08 00 3F 48").toHex(' '));
@@ -217,18 +243,18 @@ void CommandsTest::cruiseToggleLocksThePadAndSendsStartThenStop() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    typeFields(app, {});
+    QVERIFY(typeFields(app, {}));
     auto *cruise = app.child<QPushButton>(QStringLiteral("中"));
     const QStringList pad = {"左上", "上", "右上", "右", "右下", "下", "左下", "左"};
 
-    cruise->click();
+    QTest::mouseClick(cruise, Qt::LeftButton);
     QCOMPARE(cruise->text(), QStringLiteral("取消  巡航"));
     QVERIFY(app.window->autoCruiseActive());
     for (const QString &name : pad)
         QVERIFY2(!app.child<QPushButton>(name)->isEnabled(), qPrintable(name));
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 
-    cruise->click();
+    QTest::mouseClick(cruise, Qt::LeftButton);
     QCOMPARE(cruise->text(), QStringLiteral("自动  巡航"));
     QVERIFY(!app.window->autoCruiseActive());
     for (const QString &name : pad)
@@ -239,7 +265,7 @@ void CommandsTest::cruiseToggleLocksThePadAndSendsStartThenStop() {
 void CommandsTest::cruiseWithoutALinkOnlyShowsTheMessage() {
     AppFixture app;
     auto *cruise = app.child<QPushButton>(QStringLiteral("中"));
-    cruise->click();
+    QTest::mouseClick(cruise, Qt::LeftButton);
     QCOMPARE(app.messages.texts, QStringList{QStringLiteral("请先连接设备再操作!")});
     QCOMPARE(cruise->text(), QStringLiteral("自动  巡航"));
     QVERIFY(!app.window->autoCruiseActive());
@@ -251,22 +277,22 @@ void CommandsTest::cruiseStaysOnAcrossADisconnectUntilCancelled() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    typeFields(app, {});
+    QVERIFY(typeFields(app, {}));
     auto *cruise = app.child<QPushButton>(QStringLiteral("中"));
-    cruise->click();
+    QTest::mouseClick(cruise, Qt::LeftButton);
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 
     pressConnect(app); // disconnect
     QCOMPARE(caption(app), QStringLiteral("连   接"));
     app.messages.texts.clear();
-    cruise->click();
+    QTest::mouseClick(cruise, Qt::LeftButton);
     QCOMPARE(app.messages.texts, QStringList{QStringLiteral("请先连接设备再操作!")});
     QCOMPARE(cruise->text(), QStringLiteral("取消  巡航"));
     QVERIFY(!app.child<QPushButton>(QStringLiteral("左"))->isEnabled());
 
     TcpPeer again(QStringLiteral("127.0.2.2"));
     QVERIFY(connectNetwork(app, again, QStringLiteral("127.0.2.2")));
-    cruise->click();
+    QTest::mouseClick(cruise, Qt::LeftButton);
     QCOMPARE(again.read(7).toHex(' '), Hex("FF 01 00 00 00 00 01").toHex(' '));
     QVERIFY(app.child<QPushButton>(QStringLiteral("左"))->isEnabled());
 }
@@ -299,9 +325,9 @@ void CommandsTest::fieldThatIsNoByteIsMarkedAndSendsNothing() {
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
     app.messages.texts.clear();
-    typeFields(app, {});
+    QVERIFY(typeFields(app, {}));
     auto *box = app.child<QComboBox>(field);
-    box->setEditText(text);
+    QVERIFY(typeInto(box, text));
     operate(app, control,
             control == QStringLiteral("左") ? QStringLiteral("press") : QStringLiteral("click"));
     QCOMPARE(peer.readFor(30), QByteArray());
@@ -309,7 +335,7 @@ void CommandsTest::fieldThatIsNoByteIsMarkedAndSendsNothing() {
     QVERIFY(isMarked(box));
     QVERIFY(app.messages.texts.isEmpty()); // no box: it would swallow a release
 
-    box->setEditText(QStringLiteral("07"));
+    QVERIFY(typeInto(box, QStringLiteral("07")));
     QVERIFY(!isMarked(box));
     operate(app, control,
             control == QStringLiteral("左") ? QStringLiteral("press") : QStringLiteral("click"));
@@ -320,24 +346,24 @@ void CommandsTest::logShowsEverySentFrameAndClears() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    typeFields(app, {});
+    QVERIFY(typeFields(app, {}));
     auto *lampOn = app.child<QPushButton>(QStringLiteral("开"));
     auto *display = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"));
-    lampOn->click();
-    lampOn->click();
+    QTest::mouseClick(lampOn, Qt::LeftButton);
+    QTest::mouseClick(lampOn, Qt::LeftButton);
     const QString entry = QStringLiteral("\r\n-->发送：FF 01 00 09 00 02 0C \r\n");
     QCOMPARE(app.window->commLog().text(), entry + entry);
     QCOMPARE(display->toPlainText(), QString(entry + entry).replace("\r\n", "\n"));
 
     for (int i = 2; i < 16; ++i)
-        lampOn->click();
+        QTest::mouseClick(lampOn, Qt::LeftButton);
     QCOMPARE(app.window->commLog().text().size(), 16 * 31);
-    lampOn->click(); // the 17th reaches 527 characters: all gone
+    QTest::mouseClick(lampOn, Qt::LeftButton); // the 17th reaches 527 characters: all gone
     QCOMPARE(app.window->commLog().text(), QString());
-    lampOn->click();
+    QTest::mouseClick(lampOn, Qt::LeftButton);
     QCOMPARE(app.window->commLog().text(), entry);
 
-    app.child<QPushButton>(QStringLiteral("CmdClearReceive"))->click();
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdClearReceive")), Qt::LeftButton);
     QCOMPARE(app.window->commLog().text(), QString());
     QCOMPARE(display->toPlainText(), QString());
 }
@@ -348,7 +374,7 @@ void CommandsTest::clearDiscardsUnreadSerialInput() {
     QVERIFY(connectSerial(app, pty));
     QVERIFY(pty.writeMaster(Hex("FF 01 00 07 00 01 09")));
     QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
-    app.child<QPushButton>(QStringLiteral("CmdClearReceive"))->click();
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdClearReceive")), Qt::LeftButton);
     // The gathering runs its course and finds nothing.
     QTRY_VERIFY(!app.timer("Rtimer")->isActive());
     QCOMPARE(app.window->receiveTickCount(), 0);
@@ -359,9 +385,7 @@ void CommandsTest::deviceNumberOnTheNetworkDisconnectsAndRewritesTheHost() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    auto *numbers = app.child<QComboBox>(QStringLiteral("探照灯"));
-    numbers->setCurrentIndex(5);
-    emit numbers->activated(5);
+    QVERIFY(chooseInOpenList(app.child<QComboBox>(QStringLiteral("探照灯")), 5));
 
     auto *host = app.child<QLineEdit>(QStringLiteral("设备IP"));
     QCOMPARE(host->text(), QStringLiteral("127.0.2.5"));
@@ -394,12 +418,10 @@ void CommandsTest::deviceNumberRewritesOnlyHostTextsItCanRead() {
     QFETCH(int, number);
     QFETCH(QString, rewritten);
     AppFixture app;
-    app.child<QCheckBox>(QStringLiteral("网络"))->click();
+    QVERIFY(chooseTransport(app, QStringLiteral("网络")));
     auto *box = app.child<QLineEdit>(QStringLiteral("设备IP"));
-    box->setText(host);
-    auto *numbers = app.child<QComboBox>(QStringLiteral("探照灯"));
-    numbers->setCurrentIndex(number);
-    emit numbers->activated(number);
+    QVERIFY(typeInto(box, host));
+    QVERIFY(chooseInOpenList(app.child<QComboBox>(QStringLiteral("探照灯")), number));
     QCOMPARE(box->text(), rewritten);
     QCOMPARE(app.child<QLineEdit>(QStringLiteral("TxtStatus"))->text(),
              QStringLiteral("设备已断开连接"));
@@ -412,32 +434,118 @@ void CommandsTest::deviceNumberOnTheSerialLineChangesOnlyTheNextFrames() {
     QVERIFY(connectSerial(app, pty));
     auto *numbers = app.child<QComboBox>(QStringLiteral("探照灯"));
     const QString status = app.child<QLineEdit>(QStringLiteral("TxtStatus"))->text();
-    numbers->setCurrentIndex(7);
-    emit numbers->activated(7);
+    QVERIFY(chooseInOpenList(numbers, 7));
     QCOMPARE(app.child<QLineEdit>(QStringLiteral("TxtStatus"))->text(), status);
     QCOMPARE(caption(app), DisconnectCaption);
     QCOMPARE(readPty(app, pty, 1, 50), QByteArray());
-    app.child<QPushButton>(QStringLiteral("开"))->click();
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("开")), Qt::LeftButton);
     QCOMPARE(readPty(app, pty, 7).toHex(' '), Hex("FF 07 00 09 00 02 12").toHex(' '));
 }
 
-void CommandsTest::typedDeviceNumberIsUsedAsTypedWithoutRewritingTheHost() {
+void CommandsTest::deviceNumberChangesTheHostOnlyWhenChosenFromTheList_data() {
+    // How the number comes into 探照灯, what ends the typing, and then: is
+    // the link still up, what 设备IP reads, what the next command sends.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("linkStays");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QByteArray>("next");
+    const QString host = NumberHost;
+    // Entries 70 .. 79 start with 7; there is no entry "7".
+    QTest::newRow("7 typed, Tab") << "type"
+                                  << "7"
+                                  << "Tab" << true << host << Hex("FF 07 00 09 00 02 12");
+    QTest::newRow("07 typed, Tab") << "type"
+                                   << "07"
+                                   << "Tab" << true << host << Hex("FF 07 00 09 00 02 12");
+    QTest::newRow("05 typed, Return") << "type"
+                                      << "05"
+                                      << "Return" << true << host << Hex("FF 05 00 09 00 02 10");
+    QTest::newRow("01 typed, a click on 设置")
+        << "type"
+        << "01"
+        << "click 设置" << true << host << Hex("FF 01 00 03 00 01 05");
+    QTest::newRow("05 typed, the list opened and closed with Escape")
+        << "type"
+        << "05"
+        << "open, Escape" << true << host << Hex("FF 05 00 09 00 02 10");
+    QTest::newRow("05 pasted, Tab") << "paste"
+                                    << "05"
+                                    << "Tab" << true << host << Hex("FF 05 00 09 00 02 10");
+    QTest::newRow("05 chosen in the open list") << "open list"
+                                                << "05"
+                                                << "" << false << "127.0.2.5" << QByteArray();
+    QTest::newRow("down arrow on the list") << "arrow"
+                                            << ""
+                                            << "" << false << "127.0.2.1" << QByteArray();
+}
+
+void CommandsTest::deviceNumberChangesTheHostOnlyWhenChosenFromTheList() {
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QString, ending);
+    QFETCH(bool, linkStays);
+    QFETCH(QString, host);
+    QFETCH(QByteArray, next);
     AppFixture app;
-    TcpPeer peer(Host);
-    QVERIFY(connectNetwork(app, peer, Host));
-    app.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
+    TcpPeer peer(NumberHost);
+    QVERIFY(connectNetwork(app, peer, NumberHost));
     auto *numbers = app.child<QComboBox>(QStringLiteral("探照灯"));
-    numbers->setFocus();
-    numbers->lineEdit()->clear();
-    QTest::keyClicks(numbers->lineEdit(), QStringLiteral("7")); // entries 70 .. 79 start with it
-    QTest::keyClick(numbers->lineEdit(), Qt::Key_Tab);
-    QCOMPARE(numbers->currentText(), QStringLiteral("7"));
-    QCOMPARE(numbers->count(), 256);
-    app.child<QPushButton>(QStringLiteral("开"))->click();
-    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 07 00 09 00 02 12").toHex(' '));
-    QCOMPARE(app.child<QLineEdit>(QStringLiteral("设备IP"))->text(), Host);
+    if (how == "type")
+        QVERIFY(typeInto(numbers, text));
+    else if (how == "paste")
+        QVERIFY(pasteInto(numbers, text));
+    else if (how == "open list")
+        QVERIFY(chooseInOpenList(numbers, text.toInt()));
+    else
+        QVERIFY(clickInto(numbers) && pressKey(Qt::Key_Down));
+    if (ending == "Tab")
+        QVERIFY(pressKey(Qt::Key_Tab));
+    else if (ending == "Return")
+        QVERIFY(pressKey(Qt::Key_Return));
+    else if (ending == "open, Escape")
+        QVERIFY(openAndEscape(numbers));
+    click(app, ending == "click 设置" ? "设置" : "开");
+
+    const QByteArray sent = next.isEmpty() ? peer.readFor(50) : peer.read(next.size());
+    QCOMPARE(sent.toHex(' '), next.toHex(' '));
+    QCOMPARE(caption(app) == DisconnectCaption, linkStays);
+    QCOMPARE(app.child<QLineEdit>(QStringLiteral("设备IP"))->text(), host);
+    if (linkStays)
+        QCOMPARE(peer.client()->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(numbers->count(), 256); // a typed number is never added
+    QCOMPARE(app.messages.texts, QStringList{LinkController::ConnectedMessage});
+}
+
+void CommandsTest::wheelTurnsAListOnlyWhileItHasTheFocus_data() {
+    QTest::addColumn<QString>("list");
+    for (const char *name : {"探照灯", "水平速度", "垂直速度", "预置位", "巡迹"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+void CommandsTest::wheelTurnsAListOnlyWhileItHasTheFocus() {
+    QFETCH(QString, list);
+    AppFixture app;
+    TcpPeer peer(NumberHost);
+    QVERIFY(connectNetwork(app, peer, NumberHost));
+    auto *field = app.child<QComboBox>(list);
+    const QString before = field->currentText();
+
+    // Scrolling across the window with the focus in another field.
+    QVERIFY(clickInto(app.child<QLineEdit>(QStringLiteral("水平角度"))));
+    turnWheelOver(field, -1);
+    turnWheelOver(field, 1);
+    turnWheelOver(field, -1);
+    QCOMPARE(field->currentText(), before);
+    QVERIFY(!field->hasFocus());
     QCOMPARE(caption(app), DisconnectCaption);
+    QCOMPARE(app.child<QLineEdit>(QStringLiteral("设备IP"))->text(), NumberHost);
+
+    // With the focus in it, the wheel steps through its entries.
+    QVERIFY(clickInto(field));
+    QCOMPARE(turnWheelOver(field, -1), field);
+    QVERIFY(field->currentText() != before);
 }
 
 QTEST_MAIN(CommandsTest)

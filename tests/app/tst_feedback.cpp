@@ -4,13 +4,16 @@
 #include "appfixture.h"
 #include "hextext.h"
 #include "linkhelpers.h"
+#include "operatorinput.h"
 
 #include "link/networklink.h"
 #include "protocol/commlog.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -27,6 +30,10 @@ QString panEntry(const char *angle) {
 
 QString sentEntry(const char *frame) {
     return QStringLiteral("\r\n-->发送：%1 \r\n").arg(QLatin1String(frame));
+}
+
+void click(AppFixture &app, const char *button) {
+    QTest::mouseClick(app.child<QPushButton>(QString::fromUtf8(button)), Qt::LeftButton);
 }
 
 } // namespace
@@ -131,9 +138,9 @@ void FeedbackTest::angleBoxesRejectOutOfRangeValues() {
     QFETCH(QString, text);
     QFETCH(QString, message);
     AppFixture app;
+    QVERIFY(app.showActive());
     auto *edit = app.child<QLineEdit>(box);
-    edit->clear();
-    QTest::keyClicks(edit, text);
+    QVERIFY(typeInto(edit, text));
     if (message.isEmpty()) {
         QVERIFY(app.messages.texts.isEmpty());
         QCOMPARE(edit->text(), text);
@@ -170,11 +177,15 @@ void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    app.child<QComboBox>(QStringLiteral("探照灯"))->setEditText(QStringLiteral("01"));
-    app.child<QLineEdit>(QStringLiteral("水平角度"))->setText(pan);
-    app.child<QLineEdit>(QStringLiteral("垂直角度"))->setText(tilt);
-    app.child<QPushButton>(QStringLiteral("确认发送角度"))->click();
-    QVERIFY(app.timer("AngleToEnquipmentTimer")->isActive());
+    QVERIFY(typeInto(app.child<QComboBox>(QStringLiteral("探照灯")), QStringLiteral("01")));
+    QVERIFY(typeInto(app.child<QLineEdit>(QStringLiteral("水平角度")), pan));
+    QVERIFY(typeInto(app.child<QLineEdit>(QStringLiteral("垂直角度")), tilt));
+    click(app, "确认发送角度");
+    QTimer *timer = app.timer("AngleToEnquipmentTimer");
+    QVERIFY(timer->isActive());
+    // The test steps the ticks: the real ones are held back while the
+    // event loop runs to carry the frames.
+    const QSignalBlocker held(timer);
 
     app.window->AngleToEnquipmentTimerTick();
     QCOMPARE(peer.read(7).toHex(' '), panFrame.toHex(' '));
@@ -183,7 +194,7 @@ void FeedbackTest::typedAnglesGoOutAsPanThenTiltFrames() {
     QCOMPARE(peer.readFor(20), QByteArray());
     app.window->AngleToEnquipmentTimerTick();
     QCOMPARE(peer.read(7).toHex(' '), tiltFrame.toHex(' '));
-    QVERIFY(!app.timer("AngleToEnquipmentTimer")->isActive());
+    QVERIFY(!timer->isActive());
     QCOMPARE(app.window->setAngleTickCount(), 0);
 }
 
@@ -191,19 +202,19 @@ void FeedbackTest::repeatedClicksStillSendOnePairAndEmptyBoxesAreSkipped() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    auto *send = app.child<QPushButton>(QStringLiteral("确认发送角度"));
-    send->click();
+    const QSignalBlocker held(app.timer("AngleToEnquipmentTimer")); // stepped below
+    click(app, "确认发送角度");
     app.window->AngleToEnquipmentTimerTick();
-    send->click();
-    send->click();
+    click(app, "确认发送角度");
+    click(app, "确认发送角度");
     for (int tick = 2; tick <= 6; ++tick)
         app.window->AngleToEnquipmentTimerTick();
     QCOMPARE(peer.read(14).toHex(' '), Hex("FF 00 00 4B 17 70 D2 FF 00 00 4D 17 70 D4").toHex(' '));
 
     // A box without a number has no frame; the sequence still ends.
-    app.child<QLineEdit>(QStringLiteral("水平角度"))->setText(QStringLiteral("abc"));
-    app.child<QLineEdit>(QStringLiteral("垂直角度"))->clear();
-    send->click();
+    QVERIFY(typeInto(app.child<QLineEdit>(QStringLiteral("水平角度")), QStringLiteral("abc")));
+    QVERIFY(typeInto(app.child<QLineEdit>(QStringLiteral("垂直角度")), QString()));
+    click(app, "确认发送角度");
     for (int tick = 1; tick <= 6; ++tick)
         app.window->AngleToEnquipmentTimerTick();
     QCOMPARE(peer.readFor(30), QByteArray());
@@ -214,15 +225,15 @@ void FeedbackTest::queryCarriesTheAddressAsItStandsAtEachFrame() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
+    const QSignalBlocker held(app.timer("AngleGetFromEnquipmentTimer")); // stepped below
     auto *address = app.child<QComboBox>(QStringLiteral("探照灯"));
-    address->setEditText(QStringLiteral("01"));
-    auto *query = app.child<QPushButton>(QStringLiteral("查询位置"));
-    query->click();
-    query->click();
+    QVERIFY(typeInto(address, QStringLiteral("01")));
+    click(app, "查询位置");
+    click(app, "查询位置");
     app.window->AngleGetFromEnquipmentTimerTick();
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 51 00 00 52").toHex(' '));
-    query->click();
-    address->setEditText(QStringLiteral("02"));
+    click(app, "查询位置");
+    QVERIFY(typeInto(address, QStringLiteral("02")));
     for (int tick = 2; tick <= 6; ++tick)
         app.window->AngleGetFromEnquipmentTimerTick();
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 02 00 53 00 00 55").toHex(' '));
@@ -237,7 +248,7 @@ void FeedbackTest::queryAnsweredByThePeerShowsBothAngles() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    app.child<QPushButton>(QStringLiteral("查询位置"))->click(); // real timer pacing
+    click(app, "查询位置"); // real timer pacing
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 00 00 51 00 00 51").toHex(' '));
     peer.write(Hex("FF 00 00 59 46 50 EF")); // 180 degrees
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 00 00 53 00 00 53").toHex(' '));
@@ -255,12 +266,18 @@ void FeedbackTest::floodOfRepliesKeepsTheLogSmallAndTheClockTicking() {
     QObject::connect(&app.window->commLog(), &CommLog::textChanged,
                      [&](const QString &text) { longest = qMax(longest, text.size()); });
     const QByteArray reply = Hex("FF 01 00 59 23 28 A5");
-    for (int burst = 0; burst < 40; ++burst) {
+    QElapsedTimer flood;
+    flood.start();
+    for (int burst = 0; burst < 60; ++burst) {
         peer.write(reply.repeated(250));
         QTest::qWait(10);
     }
-    QTest::qWait(300);
-    QVERIFY(clockTicks.count() > 0);
+    // Counted while the replies pour in: the clock ticks every 100 ms.
+    const int ticks = int(clockTicks.count());
+    const int expected = int(flood.elapsed() / 100);
+    QVERIFY2(ticks >= expected / 2,
+             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(flood.elapsed())));
+    QTest::qWait(100);
     QVERIFY(longest < 512);
     QVERIFY(app.window->commLog().text().size() < 512);
 }

@@ -2,6 +2,7 @@
 // window, the help message and the ways the window can and cannot end.
 
 #include "appfixture.h"
+#include "ink.h"
 
 #include "app/aboutwindow.h"
 #include "schedule/schedulefiles.h"
@@ -50,6 +51,8 @@ private slots:
     void timersHaveTheirIntervalsAndOnlyTheClockRuns();
     void windowHasFixedSizeGreyBackgroundAndNoMaximiseOrClose();
     void switchPicturesShareOnePlaceAndOneIsVisible();
+    void labelTextStandsAtTheTopOfItsLine_data();
+    void labelTextStandsAtTheTopOfItsLine();
     void clockShowsDateAndTime_data();
     void clockShowsDateAndTime();
     void closeRequestsFromOutsideAreRefused();
@@ -83,7 +86,7 @@ void MainWindowTest::everyControlIsInPlaceAsFirstShown_data() {
     row("搜索", "QPushButton", "重新搜索串口", {144, 16, 105, 25});
     row("串口", "QCheckBox", "串口通讯", {8, 46, 80, 25});
     row("LblPort", "QLabel", "端口号", any);
-    row("ComboComm", "QComboBox", nullptr, {144, 48, 105, 20});
+    row("ComboComm", "tarvelo::ChoiceList", nullptr, {144, 48, 105, 20});
     row("网络", "QCheckBox", "网络通讯", {8, 88, 80, 25});
     row("IP地址", "QLabel", "IP 地址", any);
     row("设备IP", "QLineEdit", "", {144, 88, 105, 20}, false);
@@ -97,13 +100,13 @@ void MainWindowTest::everyControlIsInPlaceAsFirstShown_data() {
     row("定时配置说明", "QPushButton", "定时配置说明", {8, 403, 89, 25});
 
     row("Lab3(10)", "QLabel", "设备编号：", any);
-    row("探照灯", "QComboBox", "00", {64, 20, 73, 20});
+    row("探照灯", "tarvelo::ChoiceList", "00", {64, 20, 73, 20});
     row("Lab3(11)", "QLabel", "巡航模式：", any);
-    row("巡航模式", "QComboBox", "巡航三", {200, 20, 73, 20}, false);
+    row("巡航模式", "tarvelo::ChoiceList", "巡航三", {200, 20, 73, 20}, false);
     row("Lab3(12)", "QLabel", "水平速度：", any);
-    row("水平速度", "QComboBox", "63", {64, 43, 73, 20});
+    row("水平速度", "tarvelo::ChoiceList", "63", {64, 43, 73, 20});
     row("Lab3(13)", "QLabel", "垂直速度：", any);
-    row("垂直速度", "QComboBox", "63", {200, 44, 73, 20});
+    row("垂直速度", "tarvelo::ChoiceList", "63", {200, 44, 73, 20});
     row("Lab3(0)", "QLabel", "水平角度：", any);
     row("水平角度", "QLineEdit", "60", {64, 67, 73, 20});
     row("Lab3(1)", "QLabel", "垂直角度：", any);
@@ -111,12 +114,12 @@ void MainWindowTest::everyControlIsInPlaceAsFirstShown_data() {
     row("确认发送角度", "QPushButton", "确认发送角度", {8, 91, 82, 25});
     row("查询位置", "QPushButton", "位置查询", {192, 91, 82, 25});
     row("Lab3(2)", "QLabel", "预置位：", any);
-    row("预置位", "QComboBox", "01", {53, 128, 57, 20});
+    row("预置位", "tarvelo::ChoiceList", "01", {53, 128, 57, 20});
     row("调用", "QPushButton", "调用", {112, 125, 49, 25});
     row("设置", "QPushButton", "设置", {168, 125, 49, 25});
     row("删除", "QPushButton", "删除", {224, 125, 49, 25});
     row("Lab3(3)", "QLabel", "巡迹：", any);
-    row("巡迹", "QComboBox", "00", {53, 161, 57, 20});
+    row("巡迹", "tarvelo::ChoiceList", "00", {53, 161, 57, 20});
     row("调用巡迹", "QPushButton", "调用巡迹", {112, 157, 73, 25});
     row("停止巡迹", "QPushButton", "停止巡迹", {200, 157, 73, 25});
     row("Lab3(14)", "QLabel", "灯光：", any);
@@ -241,6 +244,30 @@ void MainWindowTest::switchPicturesShareOnePlaceAndOneIsVisible() {
     QCOMPARE(app.child<QLabel>(QStringLiteral("Image1"))->pixmap().size(), QSize(150, 60));
 }
 
+void MainWindowTest::labelTextStandsAtTheTopOfItsLine_data() {
+    // Where the top of each label's text stands in its frame.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("textTop");
+    const std::pair<const char *, int> labels[] = {
+        {"LblPort", 49},  {"IP地址", 92},   {"Label3", 24},   {"Lab3(10)", 24},
+        {"Lab3(11)", 24}, {"Lab3(12)", 47}, {"Lab3(13)", 47}, {"Lab3(0)", 71},
+        {"Lab3(1)", 71},  {"Lab3(2)", 132}, {"Lab3(3)", 165}, {"Lab3(14)", 200},
+    };
+    for (const auto &[name, top] : labels)
+        QTest::newRow(name) << QString::fromUtf8(name) << top;
+}
+
+void MainWindowTest::labelTextStandsAtTheTopOfItsLine() {
+    QFETCH(QString, name);
+    QFETCH(int, textTop);
+    AppFixture app;
+    auto *label = app.child<QLabel>(name);
+    const int inkTop = InkTop(label);
+    QVERIFY2(inkTop >= 0, "no text drawn");
+    QVERIFY2(qAbs(label->y() + inkTop - textTop) <= 1,
+             qPrintable(QStringLiteral("text starts at %1").arg(label->y() + inkTop)));
+}
+
 void MainWindowTest::clockShowsDateAndTime_data() {
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("date");
@@ -276,7 +303,7 @@ void MainWindowTest::closeRequestsFromOutsideAreRefused() {
 void MainWindowTest::exitEndsTheProgramAndWritesTheStateFiles() {
     AppFixture app;
     app.window->show();
-    app.child<QPushButton>(QStringLiteral("CmdExit"))->click();
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
     QCOMPARE(app.ended, 1);
     for (const QString &name : {AddressFileName, RowsFileName, FlagsFileName})
         QVERIFY2(QFile::exists(app.statePath(name)), qPrintable(name));
@@ -289,7 +316,7 @@ void MainWindowTest::exitEndsTheProgramAndWritesTheStateFiles() {
 void MainWindowTest::aboutOpensOneWindowAndConfirmUnloadsIt() {
     AppFixture app;
     auto *about = app.child<QPushButton>(QStringLiteral("CmdAbout"));
-    about->click();
+    QTest::mouseClick(about, Qt::LeftButton);
     QPointer<AboutWindow> first = app.window->aboutWindow();
     QVERIFY(first);
     QVERIFY(first->isVisible());
@@ -297,16 +324,17 @@ void MainWindowTest::aboutOpensOneWindowAndConfirmUnloadsIt() {
     QCOMPARE(first->size(), QSize(425, 120));
     QVERIFY(!first->findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().isNull());
 
-    about->click();
+    QTest::mouseClick(about, Qt::LeftButton);
     QCOMPARE(app.window->aboutWindow(), first.data());
     int aboutWindows = 0;
     for (QWidget *top : QApplication::topLevelWidgets())
         aboutWindows += qobject_cast<AboutWindow *>(top) != nullptr;
     QCOMPARE(aboutWindows, 1);
 
-    first->findChild<QPushButton *>(QStringLiteral("CmdAboutOk"))->click();
+    QTest::mouseClick(first->findChild<QPushButton *>(QStringLiteral("CmdAboutOk")),
+                      Qt::LeftButton);
     QTRY_VERIFY(!first); // unloaded
-    about->click();
+    QTest::mouseClick(about, Qt::LeftButton);
     QVERIFY(app.window->aboutWindow());
     QVERIFY(app.window->aboutWindow()->isVisible());
     QCOMPARE(app.ended, 0);
@@ -315,7 +343,7 @@ void MainWindowTest::aboutOpensOneWindowAndConfirmUnloadsIt() {
 void MainWindowTest::helpButtonShowsItsMessageAndChangesNothing() {
     AppFixture app;
     const QString statusBefore = app.child<QLineEdit>(QStringLiteral("TxtStatus"))->text();
-    app.child<QPushButton>(QStringLiteral("定时配置说明"))->click();
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("定时配置说明")), Qt::LeftButton);
     QCOMPARE(app.messages.texts,
              QStringList{QStringLiteral("自动巡航模式的定时设置，必须在“英文输入法”下设置时间,"
                                         "格式如下：12:12:12")});

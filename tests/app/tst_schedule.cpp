@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -30,20 +31,24 @@ const QString Host = QStringLiteral("127.0.2.31");
 const char *On3 = "FF 01 02 00 00 00 03 FF 01 02 00 00 00 03 FF 01 02 00 00 00 03";
 const char *Off3 = "FF 01 04 00 00 00 05 FF 01 04 00 00 00 05 FF 01 04 00 00 00 05";
 
+// The window in front, connected to a peer, device address 01 typed.
 class Connected {
 public:
-    Connected() {
-        app.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
-        QVERIFY(connectNetwork(app, peer, Host));
-        app.child<QComboBox>(QStringLiteral("探照灯"))->setEditText(QStringLiteral("01"));
+    bool start() {
+        if (!app.showActive() || !connectNetwork(app, peer, Host) ||
+            !typeInto(app.child<QComboBox>(QStringLiteral("探照灯")), QStringLiteral("01")))
+            return false;
         app.messages.texts.clear();
+        return true;
     }
     QByteArray frames(int count) { return peer.read(7 * count).toHex(' '); }
     QByteArray nothing() { return peer.readFor(20); }
 
     AppFixture app;
     TcpPeer peer{Host};
+    // The tests step the follow-ups' second by hand.
+    const QSignalBlocker modeHeld{app.timer("CommandApply_3定时1000")};
+    const QSignalBlocker stopHeld{app.timer("CommandApply_5定时1000")};
 };
 
 } // namespace
@@ -57,6 +62,7 @@ private slots:
     void anotherRowFiringWithinTheSecondChangesTheFollowUp();
     void untickedRowsNeverFireAndModeNoneSendsNoFollowUp();
     void actionWithAnUnreadableAddressSendsNothingYetIsSpent();
+    void timeTypedKeyByKeyThroughItsWarningsReachesTheRow();
     void startUpLoadsMarksThenTextsAndTheAddress();
     void exitClosesTheLinkAndWritesTheFilesByteForByte();
     void exitThatCannotWriteTellsWhichFilesAndStillEnds();
@@ -66,7 +72,8 @@ private slots:
 
 void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     Connected c;
-    armRow(c.app, 4, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 2);
+    QVERIFY(c.start());
+    QVERIFY(armRow(c.app, 4, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 2));
     ScheduleList &list = c.app.window->scheduleList();
     QCOMPARE(list.rowText(4), QStringLiteral("04 开：18:30:00   关：06:00:00   运动模式：巡迹二"));
     QVERIFY(list.isTicked(4));
@@ -97,7 +104,8 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
 
 void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps() {
     Connected c;
-    armRow(c.app, 0, QStringLiteral("00:00:00"), QStringLiteral("00:00:00"), 9);
+    QVERIFY(c.start());
+    QVERIFY(armRow(c.app, 0, QStringLiteral("00:00:00"), QStringLiteral("00:00:00"), 9));
     tickAt(c.app, QTime(0, 0, 0));
     QCOMPARE(c.frames(6), (Hex(On3) + Hex(Off3)).toHex(' '));
     c.app.window->CommandApply3Tick();
@@ -107,8 +115,9 @@ void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps() {
 
 void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows() {
     Connected c;
-    armRow(c.app, 98, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 8);
-    armRow(c.app, 1, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 1);
+    QVERIFY(c.start());
+    QVERIFY(armRow(c.app, 98, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 8));
+    QVERIFY(armRow(c.app, 1, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 1));
     tickAt(c.app, QTime(12, 0, 0));
     QCOMPARE(c.frames(6), (Hex(On3) + Hex(On3)).toHex(' '));
     c.app.window->CommandApply3Tick();
@@ -123,8 +132,9 @@ void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows() {
 
 void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp() {
     Connected c;
-    armRow(c.app, 2, QStringLiteral("10:00:00"), QStringLiteral("11:00:00"), 1);
-    armRow(c.app, 5, QStringLiteral("09:00:00"), QStringLiteral("10:00:01"), 9);
+    QVERIFY(c.start());
+    QVERIFY(armRow(c.app, 2, QStringLiteral("10:00:00"), QStringLiteral("11:00:00"), 1));
+    QVERIFY(armRow(c.app, 5, QStringLiteral("09:00:00"), QStringLiteral("10:00:01"), 9));
     tickAt(c.app, QTime(10, 0, 0));
     tickAt(c.app, QTime(10, 0, 1));
     QCOMPARE(c.frames(6), (Hex(On3) + Hex(Off3)).toHex(' '));
@@ -134,8 +144,9 @@ void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp() {
 
 void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp() {
     Connected c;
-    armRow(c.app, 10, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 0);
-    armRow(c.app, 11, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 3);
+    QVERIFY(c.start());
+    QVERIFY(armRow(c.app, 10, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 0));
+    QVERIFY(armRow(c.app, 11, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 3));
     c.app.window->scheduleList().setTicked(11, false);
     tickAt(c.app, QTime(8, 0, 0));
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
@@ -151,16 +162,44 @@ void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp() {
 
 void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent() {
     Connected c;
-    armRow(c.app, 6, QStringLiteral("07:00:00"), QStringLiteral("08:00:00"), 1);
+    QVERIFY(c.start());
+    QVERIFY(armRow(c.app, 6, QStringLiteral("07:00:00"), QStringLiteral("08:00:00"), 1));
     auto *address = c.app.child<QComboBox>(QStringLiteral("探照灯"));
-    address->setEditText(QStringLiteral("abc"));
+    QVERIFY(typeInto(address, QStringLiteral("abc")));
     tickAt(c.app, QTime(7, 0, 0));
     QCOMPARE(c.nothing(), QByteArray());
     QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[6], QStringLiteral("0"));
     QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
-    address->setEditText(QStringLiteral("01"));
+    QVERIFY(typeInto(address, QStringLiteral("01")));
     tickAt(c.app, QTime(7, 0, 0));
     QCOMPARE(c.nothing(), QByteArray());
+}
+
+void ScheduleTest::timeTypedKeyByKeyThroughItsWarningsReachesTheRow() {
+    AppFixture app;
+    app.messages.realBoxes = true;
+    QVERIFY(app.showActive());
+    QVERIFY(openRow(app, 7));
+    ScheduleEditor &editor = app.window->scheduleEditor();
+    auto *on = editor.findChild<QLineEdit *>(QStringLiteral("开_00"));
+    QVERIFY(clickInto(on));
+    QVERIFY(pressKey(Qt::Key_A, Qt::ControlModifier));
+    // Each key to wherever the focus is once the last warning was closed.
+    QVERIFY(typeKeys(QStringLiteral("12:00:00")));
+
+    // "1", "12", "12:", "12:0", "12:00:" and "12:00:0" are no times yet.
+    QCOMPARE(app.messages.shown.size(), 6);
+    for (const ShownMessage &shown : std::as_const(app.messages.shown)) {
+        QCOMPARE(shown.owner.data(), &editor);
+        QCOMPARE(shown.focusAfter.data(), on);
+    }
+    QCOMPARE(on->text(), QStringLiteral("12:00:00"));
+    QCOMPARE(on->cursorPosition(), 8);
+    QVERIFY(editor.isActiveWindow());
+
+    QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("退出配置")), Qt::LeftButton);
+    QCOMPARE(app.window->scheduleList().rowText(7),
+             QStringLiteral("07 开：12:00:00   关：00:00:00   运动模式：无巡航"));
 }
 
 void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
@@ -171,10 +210,11 @@ void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
                                   .arg(i, 2, 10, QLatin1Char('0')))
                         .value() +
                     "\r\n";
-        writeFile(dir, RowsFileName, rows);
-        writeFile(dir, FlagsFileName, "True\r\nfalse\r\n-1\r\nyes\r\nTrue\r\n");
-        writeFile(dir, AddressFileName, "10.1.2.20\r\nsecond line\r\n");
+        return writeFile(dir, RowsFileName, rows) &&
+               writeFile(dir, FlagsFileName, "True\r\nfalse\r\n-1\r\nyes\r\nTrue\r\n") &&
+               writeFile(dir, AddressFileName, "10.1.2.20\r\nsecond line\r\n");
     });
+    QVERIFY(app.prepared);
     ScheduleList &list = app.window->scheduleList();
     QCOMPARE(list.rowText(49), QStringLiteral("49 开：08:00:00   关：09:00:00   运动模式：巡航"));
     QCOMPARE(list.rowText(50), QStringLiteral("50 开：00:00:00   关：00:00:00   自动巡航：NO"));
@@ -191,8 +231,9 @@ void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
 
 void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte() {
     Connected c;
+    QVERIFY(c.start());
     c.app.window->scheduleList().setTicked(3, true);
-    c.app.child<QPushButton>(QStringLiteral("CmdExit"))->click();
+    QTest::mouseClick(c.app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
     QCOMPARE(c.app.ended, 1);
     QTRY_COMPARE(c.peer.client()->state(), QAbstractSocket::UnconnectedState);
 
@@ -212,7 +253,7 @@ void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte() {
 void ScheduleTest::exitThatCannotWriteTellsWhichFilesAndStillEnds() {
     AppFixture app;
     QVERIFY(app.folder.remove()); // the folder is gone when the operator leaves
-    app.child<QPushButton>(QStringLiteral("CmdExit"))->click();
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
     QCOMPARE(app.messages.texts,
              QStringList{QStringLiteral("以下文件未能保存：123.ini、321.ini、322.ini")});
     QCOMPARE(app.ended, 1);
@@ -222,11 +263,12 @@ void ScheduleTest::filesMissingFromTheStateFolderAreReadFromTheStartingFolder() 
     QTemporaryDir shipped;
     QTemporaryDir state;
     const QByteArray shippedRows =
-        EncodeGbk(QStringLiteral("00 开：08:00:00   关：09:00:00   运动模式：巡航")).value() + "\r\n";
-    writeFile(QDir(shipped.path()), RowsFileName, shippedRows);
-    writeFile(QDir(shipped.path()), FlagsFileName, "true\r\n");
-    writeFile(QDir(shipped.path()), AddressFileName, "127.0.2.40\r\n");
-    writeFile(QDir(state.path()), AddressFileName, "127.0.2.41\r\n");
+        EncodeGbk(QStringLiteral("00 开：08:00:00   关：09:00:00   运动模式：巡航")).value() +
+        "\r\n";
+    QVERIFY(writeFile(QDir(shipped.path()), RowsFileName, shippedRows));
+    QVERIFY(writeFile(QDir(shipped.path()), FlagsFileName, "true\r\n"));
+    QVERIFY(writeFile(QDir(shipped.path()), AddressFileName, "127.0.2.40\r\n"));
+    QVERIFY(writeFile(QDir(state.path()), AddressFileName, "127.0.2.41\r\n"));
 
     RecordingMessages messages;
     FakeClock clock;
@@ -256,7 +298,8 @@ void ScheduleTest::filesMissingFromTheStateFolderAreReadFromTheStartingFolder() 
 
 void ScheduleTest::terminationByTheSystemSavesLikeExit() {
     AppFixture app;
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QStringLiteral("127.0.0.1"));
+    QVERIFY(chooseTransport(app, QStringLiteral("网络")));
+    QVERIFY(typeInto(app.child<QLineEdit>(QStringLiteral("设备IP")), QStringLiteral("127.0.0.1")));
     ::raise(SIGTERM);
     QTRY_COMPARE(app.ended, 1);
     QCOMPARE(app.stateFile(AddressFileName), QByteArray("127.0.0.1\r\n"));

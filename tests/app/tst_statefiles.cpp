@@ -73,13 +73,16 @@ void pressExit(AppFixture &app) {
 }
 
 // The state files as one run left them, written into the next run's folder.
-std::function<void(const QDir &)> filesOf(const AppFixture &earlier) {
+std::function<bool(const QDir &)> filesOf(const AppFixture &earlier) {
     QMap<QString, QByteArray> files;
     for (const QString &name : StateFiles)
         files[name] = earlier.stateFile(name);
     return [files](const QDir &dir) {
-        for (auto file = files.begin(); file != files.end(); ++file)
-            writeFile(dir, file.key(), file.value());
+        for (auto file = files.begin(); file != files.end(); ++file) {
+            if (!writeFile(dir, file.key(), file.value()))
+                return false;
+        }
+        return true;
     };
 }
 
@@ -187,10 +190,14 @@ void StateFilesTest::missingCodecLeavesTheOldFilesAndNamesThem() {
     old[AddressFileName] = "127.0.0.1\r\n";
     AppFixture app(
         [&old](const QDir &dir) {
-            for (auto file = old.begin(); file != old.end(); ++file)
-                writeFile(dir, file.key(), file.value());
+            for (auto file = old.begin(); file != old.end(); ++file) {
+                if (!writeFile(dir, file.key(), file.value()))
+                    return false;
+            }
+            return true;
         },
         "no-such-codec");
+    QVERIFY(app.prepared);
 
     // Nothing was read as empty text: the rows are as first shown.
     ScheduleList &list = app.window->scheduleList();

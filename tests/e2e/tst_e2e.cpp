@@ -4,6 +4,7 @@
 
 #include "appfixture.h"
 #include "linkhelpers.h"
+#include "operatorinput.h"
 #include "schedulehelpers.h"
 #include "simprocess.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 using namespace tarvelo;
 using namespace tarvelo::testing;
@@ -28,7 +30,7 @@ struct Angles {
 // 位置查询 with the real timers; the angles as the log shows them.
 Angles queryAngles(AppFixture &app) {
     app.window->commLog().clear();
-    app.child<QPushButton>(QStringLiteral("查询位置"))->click();
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("查询位置")), Qt::LeftButton);
     static const QRegularExpression pan(QStringLiteral("<--水平角度：([0-9.]+) °"));
     static const QRegularExpression tilt(QStringLiteral("<--垂直角度：([0-9.]+) °"));
     Angles angles;
@@ -44,29 +46,39 @@ Angles queryAngles(AppFixture &app) {
     return angles;
 }
 
-void sendAngles(AppFixture &app, const QString &pan, const QString &tilt) {
-    app.child<QLineEdit>(QStringLiteral("水平角度"))->setText(pan);
-    app.child<QLineEdit>(QStringLiteral("垂直角度"))->setText(tilt);
-    app.child<QPushButton>(QStringLiteral("确认发送角度"))->click();
+bool sendAngles(AppFixture &app, const QString &pan, const QString &tilt) {
+    if (!typeInto(app.child<QLineEdit>(QStringLiteral("水平角度")), pan) ||
+        !typeInto(app.child<QLineEdit>(QStringLiteral("垂直角度")), tilt))
+        return false;
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("确认发送角度")), Qt::LeftButton);
+    return true;
 }
 
-// Starts the simulated head on its own loopback address and connects the
-// window to it over the network.
+// The simulated head on its own loopback address, and the window connected
+// to it over the network as the operator connects it.
 struct NetworkSession {
     explicit NetworkSession(const QString &host, QStringList options = {})
-        : sim(QStringList{QStringLiteral("--listen"), host} + options) {
-        QVERIFY(!sim.waitForLine(QStringLiteral("^TCP ")).isEmpty());
-        app.child<QCheckBox>(QStringLiteral("网络"))->click();
-        app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(host);
+        : sim(QStringList{QStringLiteral("--listen"), host} + options)
+        , m_host(host) {}
+
+    bool start() {
+        if (sim.waitForLine(QStringLiteral("^TCP ")).isEmpty() ||
+            !chooseTransport(app, QStringLiteral("网络")) ||
+            !typeInto(app.child<QLineEdit>(QStringLiteral("设备IP")), m_host))
+            return false;
         pressConnect(app);
-        QTRY_COMPARE(caption(app), DisconnectCaption);
+        return QTest::qWaitFor([this] { return caption(app) == DisconnectCaption; }, 5000);
     }
+
     SimProcess sim;
     AppFixture app;
+
+private:
+    QString m_host;
 };
 
 void click(AppFixture &app, const char *name) {
-    app.child<QPushButton>(QString::fromUtf8(name))->click();
+    QTest::mouseClick(app.child<QPushButton>(QString::fromUtf8(name)), Qt::LeftButton);
 }
 
 } // namespace
@@ -85,7 +97,9 @@ private slots:
 
 void EndToEndTest::holdingADirectionMovesTheHeadAndLettingGoStopsIt() {
     NetworkSession session(QStringLiteral("127.0.5.1"));
-    auto &[sim, app] = session;
+    QVERIFY(session.start());
+    auto &sim = session.sim;
+    auto &app = session.app;
 
     const Angles start = queryAngles(app);
     QVERIFY(start.pan >= 0);
@@ -105,9 +119,11 @@ void EndToEndTest::holdingADirectionMovesTheHeadAndLettingGoStopsIt() {
 
 void EndToEndTest::typedAnglesAreReachedAndReadBack() {
     NetworkSession session(QStringLiteral("127.0.5.2"), {"--instant"});
-    auto &[sim, app] = session;
+    QVERIFY(session.start());
+    auto &sim = session.sim;
+    auto &app = session.app;
 
-    sendAngles(app, QStringLiteral("123.45"), QStringLiteral("45"));
+    QVERIFY(sendAngles(app, QStringLiteral("123.45"), QStringLiteral("45")));
     QVERIFY(!sim.waitForLine("set tilt position").isEmpty());
     const Angles read = queryAngles(app);
     QCOMPARE(read.pan, 123.45);
@@ -116,14 +132,16 @@ void EndToEndTest::typedAnglesAreReachedAndReadBack() {
 
 void EndToEndTest::presetSetThenCalledBringsTheHeadBack() {
     NetworkSession session(QStringLiteral("127.0.5.3"), {"--instant"});
-    auto &[sim, app] = session;
+    QVERIFY(session.start());
+    auto &sim = session.sim;
+    auto &app = session.app;
 
-    sendAngles(app, QStringLiteral("10"), QStringLiteral("20"));
+    QVERIFY(sendAngles(app, QStringLiteral("10"), QStringLiteral("20")));
     QVERIFY(!sim.waitForLine("set tilt position").isEmpty());
-    app.child<QComboBox>(QStringLiteral("预置位"))->setEditText(QStringLiteral("05"));
+    QVERIFY(typeInto(app.child<QComboBox>(QStringLiteral("预置位")), QStringLiteral("05")));
     click(app, "设置");
     QVERIFY(!sim.waitForLine("set preset 5").isEmpty());
-    sendAngles(app, QStringLiteral("200"), QStringLiteral("100"));
+    QVERIFY(sendAngles(app, QStringLiteral("200"), QStringLiteral("100")));
     QVERIFY(!sim.waitForLine("set tilt position").isEmpty());
     click(app, "调用");
     QVERIFY(!sim.waitForLine("call preset 5").isEmpty());
@@ -134,7 +152,9 @@ void EndToEndTest::presetSetThenCalledBringsTheHeadBack() {
 
 void EndToEndTest::lampAndCruiseReachTheHead() {
     NetworkSession session(QStringLiteral("127.0.5.4"));
-    auto &[sim, app] = session;
+    QVERIFY(session.start());
+    auto &sim = session.sim;
+    auto &app = session.app;
 
     click(app, "开");
     QVERIFY(!sim.waitForLine("lamp on").isEmpty());
@@ -153,20 +173,23 @@ void EndToEndTest::lampAndCruiseReachTheHead() {
 
 void EndToEndTest::framesForAnotherAddressAreIgnoredByTheHead() {
     NetworkSession session(QStringLiteral("127.0.5.5"), {"--address", "7"});
-    auto &[sim, app] = session;
+    QVERIFY(session.start());
+    auto &app = session.app;
 
     QCOMPARE(queryAngles(app).pan, -1.0); // address 00: no answer
-    app.child<QComboBox>(QStringLiteral("探照灯"))->setEditText(QStringLiteral("07"));
+    QVERIFY(typeInto(app.child<QComboBox>(QStringLiteral("探照灯")), QStringLiteral("07")));
     QVERIFY(queryAngles(app).pan >= 0);
 }
 
 void EndToEndTest::scheduledActionsReachTheHeadAtTheArmedSecond() {
     NetworkSession session(QStringLiteral("127.0.5.6"));
-    auto &[sim, app] = session;
-    app.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
-
-    armRow(app, 3, QStringLiteral("10:00:00"), QStringLiteral("10:00:05"), 2);
+    QVERIFY(session.start());
+    auto &sim = session.sim;
+    auto &app = session.app;
+    // The follow-ups' second is stepped by hand below.
+    const QSignalBlocker modeHeld(app.timer("CommandApply_3定时1000"));
+    const QSignalBlocker stopHeld(app.timer("CommandApply_5定时1000"));
+    QVERIFY(armRow(app, 3, QStringLiteral("10:00:00"), QStringLiteral("10:00:05"), 2));
     tickAt(app, QTime(9, 59, 59));
     tickAt(app, QTime(10, 0, 0));
     tickAt(app, QTime(10, 0, 0));
@@ -184,11 +207,12 @@ void EndToEndTest::serialLineCarriesCommandsAndReplies() {
     const QString ptyLine = sim.waitForLine("^PTY ");
     QVERIFY(!ptyLine.isEmpty());
     AppFixture app;
-    app.child<QComboBox>(QStringLiteral("ComboComm"))->setEditText(ptyLine.mid(4));
+    QVERIFY(app.showActive());
+    QVERIFY(typeInto(app.child<QComboBox>(QStringLiteral("ComboComm")), ptyLine.mid(4)));
     pressConnect(app);
     QCOMPARE(caption(app), DisconnectCaption);
 
-    sendAngles(app, QStringLiteral("300"), QStringLiteral("170.5"));
+    QVERIFY(sendAngles(app, QStringLiteral("300"), QStringLiteral("170.5")));
     QVERIFY(!sim.waitForLine("set tilt position").isEmpty());
     const Angles read = queryAngles(app);
     QCOMPARE(read.pan, 300.0);

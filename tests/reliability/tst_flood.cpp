@@ -5,12 +5,14 @@
 #include "appfixture.h"
 #include "hextext.h"
 #include "linkhelpers.h"
+#include "operatorinput.h"
 #include "reliability.h"
 #include "schedulehelpers.h"
 
 #include "protocol/commlog.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <arpa/inet.h>
@@ -198,8 +200,9 @@ void FloodTest::floodOfRepliesLeavesTheWindowWorking() {
         floodFd = pty.masterFd();
     } else {
         QVERIFY(listener.listening());
-        app.child<QCheckBox>(QStringLiteral("网络"))->click();
-        app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QString::fromLatin1(DeviceAddress));
+        QVERIFY(chooseTransport(app, QStringLiteral("网络")));
+        QVERIFY(typeInto(app.child<QLineEdit>(QStringLiteral("设备IP")),
+                         QString::fromLatin1(DeviceAddress)));
         pressConnect(app);
         connection.reset(listener.accept(5000));
         QVERIFY(connection.get() >= 0);
@@ -217,9 +220,13 @@ void FloodTest::floodOfRepliesLeavesTheWindowWorking() {
     const MemoryFigures before = processMemory();
 
     ReplyFlood flood;
+    QElapsedTimer floodTime;
+    floodTime.start();
     flood.start(floodFd, burst, std::chrono::microseconds(pauseUs), FloodLength);
     QTRY_VERIFY_WITH_TIMEOUT(flood.finished(), 30000);
     const int ticksDuringFlood = clockTicks.count();
+    // The clock ticks every 100 ms; under the flood it may lag, not stop.
+    const int expectedTicks = int(floodTime.elapsed() / 100);
     flood.join();
     const MemoryFigures after = processMemory();
 
@@ -229,7 +236,8 @@ void FloodTest::floodOfRepliesLeavesTheWindowWorking() {
           before.residentKb, after.residentKb, after.peakKb);
     QVERIFY(flood.replies() > 1000);
     QVERIFY(entries > 0);
-    QVERIFY(ticksDuringFlood > 0);
+    QVERIFY2(ticksDuringFlood >= expectedTicks / 2,
+             qPrintable(QStringLiteral("%1 of %2 ticks").arg(ticksDuringFlood).arg(expectedTicks)));
     QVERIFY2(longest < CommLog::Limit, qPrintable(QString::number(longest)));
     QCOMPARE(caption(app), DisconnectCaption);
     if (!UnderAddressSanitizer)
@@ -238,7 +246,7 @@ void FloodTest::floodOfRepliesLeavesTheWindowWorking() {
             qPrintable(QStringLiteral("grew by %1 kB").arg(after.residentKb - before.residentKb)));
 
     // Still answering the operator: a command goes out after the flood.
-    app.child<QPushButton>(QStringLiteral("开"))->click();
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("开")), Qt::LeftButton);
     const QByteArray lampOn = Hex("FF 00 00 09 00 02 0B");
     if (serial) {
         QCOMPARE(readPty(app, pty, 7).toHex(' '), lampOn.toHex(' '));
@@ -256,15 +264,16 @@ void FloodTest::floodOfMegabyteChunksLeavesClockAndScheduleOnTime() {
     AppFixture app;
     DeviceListener listener(DeviceAddress);
     QVERIFY(listener.listening());
-    app.child<QCheckBox>(QStringLiteral("网络"))->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(QString::fromLatin1(DeviceAddress));
+    QVERIFY(chooseTransport(app, QStringLiteral("网络")));
+    QVERIFY(typeInto(app.child<QLineEdit>(QStringLiteral("设备IP")),
+                     QString::fromLatin1(DeviceAddress)));
     pressConnect(app);
     OwnedFd connection(listener.accept(5000));
     QVERIFY(connection.get() >= 0);
     QTRY_COMPARE(caption(app), DisconnectCaption);
     for (int row = 0; row < rowCount; ++row) {
-        armRow(app, row, start.addSecs(1 + row).toString(QStringLiteral("HH:mm:ss")),
-               QStringLiteral("20:00:00"), 0);
+        QVERIFY(armRow(app, row, start.addSecs(1 + row).toString(QStringLiteral("HH:mm:ss")),
+                       QStringLiteral("20:00:00"), 0));
     }
 
     // The clock runs from 08:00:00 at the real pace, its timer the window's.

@@ -6,6 +6,7 @@
 #include "appfixture.h"
 #include "hextext.h"
 #include "linkhelpers.h"
+#include "operatorinput.h"
 #include "reliability.h"
 
 #include "link/linkcontroller.h"
@@ -42,7 +43,7 @@ QString status(AppFixture &app) {
 }
 
 void click(AppFixture &app, const char *button) {
-    app.child<QPushButton>(QString::fromUtf8(button))->click();
+    QTest::mouseClick(app.child<QPushButton>(QString::fromUtf8(button)), Qt::LeftButton);
 }
 
 // The port is named by its device path below /dev, "pts/3".
@@ -291,10 +292,11 @@ void LinkFaultsTest::linkLostWhileTheConnectedMessageIsUpEndsReady() {
         QTRY_VERIFY(serial ? !app.window->serialLink().isOpen() : caption(app) == ConnectCaption);
     };
     if (serial) {
-        connectSerial(app, pty);
+        // Connected, and down again before the press ends.
+        QVERIFY(!connectSerial(app, pty));
     } else {
-        app.child<QCheckBox>(QStringLiteral("网络"))->click();
-        app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(FirstHost);
+        QVERIFY(chooseTransport(app, QStringLiteral("网络")));
+        QVERIFY(typeInto(app.child<QLineEdit>(QStringLiteral("设备IP")), FirstHost));
         pressConnect(app);
         QVERIFY(peer.waitForClient());
         QTRY_VERIFY(!app.messages.texts.isEmpty());

@@ -5,6 +5,7 @@
 
 #include "appfixture.h"
 #include "linkhelpers.h"
+#include "operatorinput.h"
 #include "reliability.h"
 #include "schedulehelpers.h"
 
@@ -179,7 +180,7 @@ private:
     void giveCommand();
     void checkDeviceAndReconnect(int second);
 
-    void bringUp();
+    bool bringUp();
     bool reconnect();
     void arm(const QList<Arming> &plan, int phase);
     void operate(const Command &command);
@@ -205,15 +206,14 @@ private:
     qint64 m_largestResidentKb = 0;
 };
 
-void LongRunTest::bringUp() {
+bool LongRunTest::bringUp() {
     m_app = std::make_unique<AppFixture>();
     AppFixture &app = *m_app;
-    app.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
-    app.child<QComboBox>(QStringLiteral("探照灯"))->setEditText(QStringLiteral("01"));
-    app.child<QCheckBox>(QStringLiteral("网络"))->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(Host);
-    QVERIFY(reconnect());
+    if (!app.showActive() ||
+        !typeInto(app.child<QComboBox>(QStringLiteral("探照灯")), QStringLiteral("01")) ||
+        !chooseTransport(app, QStringLiteral("网络")) ||
+        !typeInto(app.child<QLineEdit>(QStringLiteral("设备IP")), Host) || !reconnect())
+        return false;
 
     connect(&app.window->commLog(), &CommLog::textChanged, this, [this](const QString &text) {
         ++m_framesSent; // the device never answers, so every entry is a frame sent
@@ -221,6 +221,11 @@ void LongRunTest::bringUp() {
     });
     m_modeFollowUp = app.timer("CommandApply_3定时1000");
     m_stopFollowUp = app.timer("CommandApply_5定时1000");
+    // The test steps the follow-ups' second itself (runFollowUp); their
+    // real ticks must not come in between while the event loop runs.
+    m_modeFollowUp->blockSignals(true);
+    m_stopFollowUp->blockSignals(true);
+    return true;
 }
 
 bool LongRunTest::reconnect() {
@@ -235,7 +240,7 @@ bool LongRunTest::reconnect() {
 
 void LongRunTest::arm(const QList<Arming> &plan, int phase) {
     for (const Arming &a : plan) {
-        armRow(*m_app, a.row, clockText(a.onSecond), clockText(a.offSecond), a.mode);
+        QVERIFY(armRow(*m_app, a.row, clockText(a.onSecond), clockText(a.offSecond), a.mode));
         QVERIFY(!m_firings.contains(a.onSecond) && !m_firings.contains(a.offSecond));
         m_firings.insert(a.onSecond, {a.row, true, a.mode, phase});
         m_firings.insert(a.offSecond, {a.row, false, a.mode, phase});
@@ -248,7 +253,7 @@ void LongRunTest::operate(const Command &command) {
         QTest::mousePress(button, Qt::LeftButton);
         QTest::mouseRelease(button, Qt::LeftButton);
     } else {
-        button->click();
+        QTest::mouseClick(button, Qt::LeftButton);
     }
 }
 
@@ -347,7 +352,7 @@ void LongRunTest::checkEveryTimeFiredOnce() {
 
 void LongRunTest::dayAndMoreOfScheduleCommandsAndReconnects() {
     QVERIFY(m_device.listening());
-    bringUp();
+    QVERIFY(bringUp());
     m_app->clock.time = Start;
     arm(firstArming(), 0);
     if (QTest::currentTestFailed())
@@ -384,7 +389,14 @@ void LongRunTest::dayAndMoreOfScheduleCommandsAndReconnects() {
 
     checkEveryTimeFiredOnce();
     QVERIFY(m_longestLog < CommLog::Limit);
-    QCOMPARE(m_app->messages.texts, QStringList(m_device.connections(), ConnectedMessage));
+    // The main window's messages; the editor warns about the times while
+    // they are being typed.
+    QStringList windowMessages;
+    for (const ShownMessage &shown : std::as_const(m_app->messages.shown)) {
+        if (shown.owner == m_app->window.get())
+            windowMessages << shown.text;
+    }
+    QCOMPARE(windowMessages, QStringList(m_device.connections(), ConnectedMessage));
     if (!UnderAddressSanitizer)
         QVERIFY2(
             atEnd.residentKb - atStart.residentKb < AllowedGrowthKb,

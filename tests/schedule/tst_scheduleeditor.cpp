@@ -1,7 +1,11 @@
+#include "ink.h"
+
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulemodel.h"
 
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
@@ -31,6 +35,18 @@ QLineEdit *OffBox(ScheduleEditor &editor) {
     return editor.findChild<QLineEdit *>("关_00");
 }
 
+// The box's whole text replaced in one change, as the operator does by
+// selecting all and pasting (or deleting, for an empty text).
+void PasteOver(QLineEdit *box, const QString &text) {
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_Delete);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
 } // namespace
 
 class ScheduleEditorTest : public QObject {
@@ -40,6 +56,7 @@ private slots:
     void modeBoxesCarryTheirCaptionsAndPlaces_data();
     void modeBoxesCarryTheirCaptionsAndPlaces();
     void editorControlsUseTheLargeFontAndFramesTheDefault();
+    void labelTextStandsLevelWithItsTimeBox();
 
     void tickingABoxChoosesItsModeAndClearsTheOthers_data();
     void tickingABoxChoosesItsModeAndClearsTheOthers();
@@ -134,6 +151,18 @@ void ScheduleEditorTest::editorControlsUseTheLargeFontAndFramesTheDefault() {
         QCOMPARE(editor.findChild<QWidget *>(QString::fromUtf8(name))->font(), QFont());
 }
 
+void ScheduleEditorTest::labelTextStandsLevelWithItsTimeBox() {
+    ScheduleEditor editor;
+    // The labels' text tops stand at y = 45, five pixels into the boxes.
+    for (const char *name : {"Lab1", "Lab2"}) {
+        auto *label = editor.findChild<QLabel *>(QString::fromUtf8(name));
+        const int inkTop = tarvelo::testing::InkTop(label);
+        QVERIFY2(inkTop >= 0, name);
+        QVERIFY2(qAbs(label->y() + inkTop - 45) <= 1,
+                 qPrintable(QStringLiteral("%1 starts at %2").arg(name).arg(label->y() + inkTop)));
+    }
+}
+
 void ScheduleEditorTest::tickingABoxChoosesItsModeAndClearsTheOthers_data() {
     QTest::addColumn<int>("code");
     for (int code = 0; code < 10; ++code)
@@ -193,10 +222,10 @@ void ScheduleEditorTest::timeTextChangesWarnAboutUnreadableTimes() {
     QFETCH(bool, warned);
     ScheduleEditor editor;
     QLineEdit *box = offBox ? OffBox(editor) : OnBox(editor);
-    box->setText("12:00:00");
+    PasteOver(box, "12:00:00");
     QSignalSpy spy(&editor, &ScheduleEditor::message);
 
-    box->setText(text);
+    PasteOver(box, text);
     QCOMPARE(spy.count(), warned ? 1 : 0);
     if (warned)
         QCOMPARE(spy.at(0).at(0).toString(), BadTimeMessage);
@@ -223,8 +252,8 @@ void ScheduleEditorTest::storingTimesArmsExactlyThatRow_data() {
 void ScheduleEditorTest::storingTimesArmsExactlyThatRow() {
     QFETCH(int, row);
     ScheduleEditor editor;
-    OnBox(editor)->setText("18:30:00");
-    OffBox(editor)->setText("06:00:00");
+    PasteOver(OnBox(editor), "18:30:00");
+    PasteOver(OffBox(editor), "06:00:00");
     editor.StoreEditorTimes(row);
 
     ArmedTimes expected;
@@ -248,7 +277,7 @@ void ScheduleEditorTest::okHidesTheWindowBeforeItConfirms() {
     editor.showEditor();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     editor.modeBox(2)->setChecked(true);
-    OnBox(editor)->setText("18:30:00");
+    PasteOver(OnBox(editor), "18:30:00");
 
     bool visibleWhenConfirmed = true;
     connect(&editor, &ScheduleEditor::confirmed, this,
@@ -269,8 +298,8 @@ void ScheduleEditorTest::closeResetsControlsButKeepsArmedTimesAndMode() {
     editor.showEditor();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     editor.modeBox(5)->setChecked(true);
-    OnBox(editor)->setText("bad");
-    OffBox(editor)->setText("06:00:00");
+    PasteOver(OnBox(editor), "bad");
+    PasteOver(OffBox(editor), "06:00:00");
     editor.StoreEditorTimes(4);
     QSignalSpy messages(&editor, &ScheduleEditor::message);
     QSignalSpy confirmed(&editor, &ScheduleEditor::confirmed);

@@ -8,9 +8,13 @@
 #include "app/main_window.h"
 #include "app/operatormessages.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,17 +24,54 @@
 
 namespace tarvelo::testing {
 
+// One message as the operator met it.
+struct ShownMessage {
+    QString text;
+    QPointer<QWidget> owner;      // the window the box belongs to
+    QPointer<QWidget> focusAfter; // where the focus is once it is closed
+};
+
 class RecordingMessages : public OperatorMessages {
 public:
-    void show(QWidget *, const QString &text) override {
+    void show(QWidget *owner, const QString &text) override {
         texts << text;
-        if (onShow)
+        ShownMessage message{text, owner ? owner->window() : nullptr, nullptr};
+        if (realBoxes) {
+            // The program's own box, closed by a click on its OK as soon as
+            // it is up; then the window system has its say.
+            QTimer::singleShot(0, [] { clickOk(); });
+            MessageBoxMessages().show(owner, text);
+            QTest::qWait(20);
+        } else if (onShow) {
             onShow(text);
+        }
+        message.focusAfter = QApplication::focusWidget();
+        shown << message;
     }
+
+    // Once the box is up in front, as the operator sees it, a click on OK.
+    static bool clickOk() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->button(QMessageBox::Ok) ||
+            !QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000))
+            return false;
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        return true;
+    }
+
     QStringList texts;
+    QList<ShownMessage> shown;
     // Runs while the "box" is up, as the operator would be looking at it.
     std::function<void(const QString &)> onShow;
+    // Shows the real message boxes and clicks their OK.
+    bool realBoxes = false;
 };
+
+// Until the window is the one in front with the keyboard, as the widgets
+// see it (a little after the window system says so).
+[[nodiscard]] inline bool waitUntilActive(QWidget *window) {
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+}
 
 class FakeClock : public Clock {
 public:
@@ -44,12 +85,12 @@ public:
 
 class AppFixture {
 public:
-    // `prepare` may write state files into the folder before the window loads;
-    // `codec` names their encoding.
-    explicit AppFixture(const std::function<void(const QDir &)> &prepare = {},
+    // `prepare` may write state files into the folder before the window
+    // loads; what it returns is kept in `prepared`. `codec` names the files'
+    // encoding.
+    explicit AppFixture(const std::function<bool(const QDir &)> &prepare = {},
                         const char *codec = GbkCodec) {
-        if (prepare)
-            prepare(QDir(folder.path()));
+        prepared = folder.isValid() && (!prepare || prepare(QDir(folder.path())));
         MainWindowServices services;
         services.messages = &messages;
         services.clock = &clock;
@@ -66,6 +107,14 @@ public:
         return found;
     }
 
+    // The window on show and in front with the keyboard focus, as the
+    // operator has it; false if the window system never made it active.
+    [[nodiscard]] bool showActive() {
+        window->show();
+        window->activateWindow();
+        return waitUntilActive(window.get());
+    }
+
     // The window's timers by name ("Rtimer", "CommandApply_3定时1000", ...).
     QTimer *timer(const char *name) const { return child<QTimer>(QString::fromUtf8(name)); }
 
@@ -77,16 +126,16 @@ public:
     }
 
     QTemporaryDir folder;
+    bool prepared = false;
     RecordingMessages messages;
     FakeClock clock;
     int ended = 0;
     std::unique_ptr<MainWindow> window;
 };
 
-inline void writeFile(const QDir &dir, const QString &name, const QByteArray &bytes) {
+[[nodiscard]] inline bool writeFile(const QDir &dir, const QString &name, const QByteArray &bytes) {
     QFile file(dir.filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace tarvelo::testing

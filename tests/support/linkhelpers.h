@@ -4,6 +4,7 @@
 // a real peer: a loopback TCP server or the master side of a pseudo-terminal.
 
 #include "appfixture.h"
+#include "operatorinput.h"
 #include "pty.h"
 #include "tcppeer.h"
 
@@ -23,16 +24,26 @@ inline QString caption(AppFixture &app) {
     return app.child<QPushButton>(QStringLiteral("连接And断开连接"))->text();
 }
 
+// A click on the connect button, as the operator makes it.
 inline void pressConnect(AppFixture &app) {
-    app.child<QPushButton>(QStringLiteral("连接And断开连接"))->click();
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("连接And断开连接")), Qt::LeftButton);
+}
+
+// The window in front, the transport box ticked by a click.
+[[nodiscard]] inline bool chooseTransport(AppFixture &app, const QString &box) {
+    if (!app.window->isActiveWindow() && !app.showActive())
+        return false;
+    auto *transport = app.child<QCheckBox>(box);
+    if (!transport->isChecked())
+        QTest::mouseClick(transport, Qt::LeftButton);
+    return transport->isChecked();
 }
 
 // Chooses the network, types the host and presses the connect button.
-inline bool connectNetwork(AppFixture &app, TcpPeer &peer, const QString &host) {
-    auto *network = app.child<QCheckBox>(QStringLiteral("网络"));
-    if (!network->isChecked())
-        network->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(host);
+[[nodiscard]] inline bool connectNetwork(AppFixture &app, TcpPeer &peer, const QString &host) {
+    if (!chooseTransport(app, QStringLiteral("网络")) ||
+        !typeInto(app.child<QLineEdit>(QStringLiteral("设备IP")), host))
+        return false;
     pressConnect(app);
     if (!peer.waitForClient())
         return false;
@@ -43,11 +54,10 @@ inline bool connectNetwork(AppFixture &app, TcpPeer &peer, const QString &host) 
 }
 
 // Types the pseudo-terminal's path as the port and presses connect.
-inline bool connectSerial(AppFixture &app, PtyPair &pty) {
-    auto *serial = app.child<QCheckBox>(QStringLiteral("串口"));
-    if (!serial->isChecked())
-        serial->click();
-    app.child<QComboBox>(QStringLiteral("ComboComm"))->setEditText(pty.slavePath());
+[[nodiscard]] inline bool connectSerial(AppFixture &app, PtyPair &pty) {
+    if (!pty.ok() || !chooseTransport(app, QStringLiteral("串口")) ||
+        !typeInto(app.child<QComboBox>(QStringLiteral("ComboComm")), pty.slavePath()))
+        return false;
     pressConnect(app);
     return caption(app) == DisconnectCaption;
 }

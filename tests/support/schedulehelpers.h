@@ -4,31 +4,53 @@
 // row, the two times typed, a mode box ticked and 确定 pressed.
 
 #include "appfixture.h"
+#include "operatorinput.h"
 
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulelist.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace tarvelo::testing {
 
-// `mode` is the mode code: 0 none, 1 .. 8 the tracks, 9 cruise.
-inline void armRow(AppFixture &app, int row, const QString &on, const QString &off, int mode) {
+// A double-click on the row, as an item view sees one: a click, then the
+// second press. True if the editor came up for that row, in front.
+[[nodiscard]] inline bool openRow(AppFixture &app, int row) {
     ScheduleList &list = app.window->scheduleList();
     list.scrollToItem(list.item(row));
     const QRect place = list.visualItemRect(list.item(row));
-    // As an item view sees a double-click: a click, then the second press.
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place.center());
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, place.center());
-    QCOMPARE(app.window->Shuangjihang(), row);
     ScheduleEditor &editor = app.window->scheduleEditor();
-    QVERIFY(editor.isVisible());
-    editor.findChild<QLineEdit *>(QStringLiteral("开_00"))->setText(on);
-    editor.findChild<QLineEdit *>(QStringLiteral("关_00"))->setText(off);
-    editor.modeBox(mode)->setChecked(true);
-    editor.findChild<QPushButton *>(QStringLiteral("退出配置"))->click();
-    QVERIFY(!editor.isVisible());
+    return app.window->Shuangjihang() == row && editor.isVisible() && waitUntilActive(&editor);
+}
+
+// `mode` is the mode code: 0 none, 1 .. 8 the tracks, 9 cruise. The window
+// must be on show. False, with the step named, if any step failed.
+[[nodiscard]] inline bool armRow(AppFixture &app, int row, const QString &on, const QString &off,
+                                 int mode) {
+    const auto failed = [](const char *step) {
+        qWarning("armRow: %s", step);
+        return false;
+    };
+    if (!openRow(app, row))
+        return failed("the editor did not open for the row");
+    ScheduleEditor &editor = app.window->scheduleEditor();
+    if (!typeInto(editor.findChild<QLineEdit *>(QStringLiteral("开_00")), on) ||
+        !typeInto(editor.findChild<QLineEdit *>(QStringLiteral("关_00")), off))
+        return failed("a time box lost the focus while typing");
+    QCheckBox *box = editor.modeBox(mode);
+    if (!box->isChecked())
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    if (!box->isChecked())
+        return failed("the mode box did not tick");
+    QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("退出配置")), Qt::LeftButton);
+    if (!editor.isHidden())
+        return failed("the editor stayed open after 确定");
+    // The window manager gives the keyboard back to the main window.
+    return app.showActive() || failed("the main window did not come back in front");
 }
 
 inline void tickAt(AppFixture &app, const QTime &time) {

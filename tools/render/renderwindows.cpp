@@ -4,13 +4,13 @@
 
 #include "app/aboutwindow.h"
 #include "app/clock.h"
-#include "widgets/fonts.h"
 #include "app/main_window.h"
 #include "app/operatormessages.h"
 #include "feedback/replydecoder.h"
 #include "protocol/commlog.h"
 #include "protocol/frame.h"
 #include "schedule/scheduleeditor.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QDir>
