@@ -54,10 +54,10 @@ qint64 CountPanQueries(const QStringList &lines) {
     return count;
 }
 
-// Reads a pipe until what came holds part, or the time is up.
-QByteArray ReadPipeUntil(int fd, const QByteArray &part, QByteArray sofar = {}) {
+// Reads a pipe until what came so far satisfies `done`, or the time is up.
+template<class Done> QByteArray ReadPipe(int fd, Done done, QByteArray sofar = {}) {
     const QDeadlineTimer deadline(PatienceMs);
-    while (!sofar.contains(part) && !deadline.hasExpired()) {
+    while (!done(sofar) && !deadline.hasExpired()) {
         pollfd ready{fd, POLLIN, 0};
         if (poll(&ready, 1, int(deadline.remainingTime())) <= 0)
             continue;
@@ -67,6 +67,10 @@ QByteArray ReadPipeUntil(int fd, const QByteArray &part, QByteArray sofar = {}) 
             sofar.append(chunk, got);
     }
     return sofar;
+}
+
+QByteArray ReadPipeUntil(int fd, const QByteArray &part) {
+    return ReadPipe(fd, [&part](const QByteArray &sofar) { return sofar.contains(part); });
 }
 
 quint16 FreePort() {
@@ -458,10 +462,16 @@ void SimProcessTest::outputNobodyReadsNeverStopsTheDevice() {
     if (readerLeaves)
         return;
 
-    // Read at last, the log owns up to every line it dropped.
-    printed = ReadPipeUntil(output, "output was not read\n", printed);
-    const QStringList lines = QString::fromUtf8(printed).split(QLatin1Char('\n'));
-    QCOMPARE(CountPanQueries(lines), qint64(Rounds * PerRound + 1));
+    // Read at last, the log owns up to every line it dropped. Lines may have
+    // been dropped more than once (whenever the log's thread fell behind),
+    // so read until every query is accounted for or nothing more comes.
+    const qint64 queries = Rounds * PerRound + 1;
+    const auto countIn = [](const QByteArray &text) {
+        return CountPanQueries(QString::fromUtf8(text).split(QLatin1Char('\n')));
+    };
+    printed = ReadPipe(
+        output, [&](const QByteArray &sofar) { return countIn(sofar) >= queries; }, printed);
+    QCOMPARE(countIn(printed), queries);
 }
 
 void SimProcessTest::listeningBeyondLoopbackNeedsAllowRemote_data() {
