@@ -14,6 +14,7 @@
 #include "feedback/replydecoder.h"
 #include "link/linkcontroller.h"
 #include "link/networklink.h"
+#include "link/portsearch.h"
 #include "link/seriallink.h"
 #include "protocol/commlog.h"
 #include "protocol/transmitter.h"
@@ -52,6 +53,7 @@ const QString ScheduleHelpMessage =
 MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
+    , m_startSearch(std::make_unique<PortSearch>())
     , m_log(std::make_unique<CommLog>())
     , m_serial(std::make_unique<SerialLink>())
     , m_network(std::make_unique<NetworkLink>())
@@ -184,7 +186,10 @@ void MainWindow::Load() {
     PlatformWindow::RemoveCloseAndMaximize(this);
     c.banner->setPixmap(QPixmap(QStringLiteral(":/images/bitmap102.png")));
 
-    SearchSerialPorts();
+    // The search that began with the window: its trial opens are done by now
+    // or are waited for here, and its list is filled as the button fills it.
+    fillPortList(m_startSearch->take());
+    m_startSearch.reset();
     if (auto address = LoadAddressFile(loadPath(AddressFileName), m_services.stateFileCodec))
         c.host->setText(*address);
     m_controller->setLinkActive(false);
@@ -213,8 +218,12 @@ void MainWindow::Load() {
 }
 
 void MainWindow::SearchSerialPorts() {
+    fillPortList(SerialLink::SearchSerialPorts());
+}
+
+void MainWindow::fillPortList(const QStringList &names) {
     m_controls.portList->clear();
-    m_controls.portList->addItems(SerialLink::SearchSerialPorts());
+    m_controls.portList->addItems(names);
     if (m_controls.portList->count() > 0)
         m_controls.portList->setCurrentIndex(0);
 }

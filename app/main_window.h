@@ -21,6 +21,7 @@ class LinkController;
 class NetworkLink;
 class OperatorCommands;
 class OperatorMessages;
+class PortSearch;
 class ReceiveGatherer;
 class ScheduledActions;
 class ScheduleEditor;
@@ -95,6 +96,7 @@ private:
     // Start-up.
     void Load();
     void SearchSerialPorts();
+    void fillPortList(const QStringList &names);
     void loadStateFiles();
 
     // The link controls mirror the controller.
@@ -117,6 +119,9 @@ private:
     void endProgram();
 
     MainWindowServices m_services;
+    // The start-up's port search, running while the controls are built;
+    // load step 2 takes its result.
+    std::unique_ptr<PortSearch> m_startSearch;
     MainWindowControls m_controls;
 
     int m_Shuangjihang = 0;

@@ -1,9 +1,11 @@
 #include "link/portnames.h"
+#include "link/portsearch.h"
 #include "link/seriallink.h"
 #include "pty.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -56,6 +58,7 @@ private slots:
     void openTellsBusyFromEveryOtherFailure();
     void aDeviceTheUserMayNotOpenIsNotAllowedRatherThanBusy();
     void searchListsFreeAndHeldPortsOnlyAndOpensNothing();
+    void searchOnAThreadOfItsOwnFindsTheSameQuietlyAndOnce();
     void framesGoOutUnchangedAndArrivalsAreAnnounced();
     void readTakesEveryWaitingByteEvenBeyondAHundred();
     void waitingBytesAreHandedOnAsOneChunk();
@@ -257,6 +260,23 @@ void SerialLinkTest::searchListsFreeAndHeldPortsOnlyAndOpensNothing() {
     QCOMPARE(SerialLink::SearchAmong(names), (QStringList{m_pty->slavePath(), second.slavePath()}));
 
     // Nothing was kept open: the free port can still be taken.
+    QVERIFY(Hold(m_pty->slavePath()));
+}
+
+void SerialLinkTest::searchOnAThreadOfItsOwnFindsTheSameQuietlyAndOnce() {
+    PtyPair second;
+    QVERIFY(second.ok());
+    const auto holder = Hold(second.slavePath());
+    QVERIFY(holder);
+    const QStringList names{m_pty->slavePath(), QStringLiteral("/dev/tarvelo-no-such-port"),
+                            second.slavePath()};
+    // The trial opens' port objects complain on a thread without Qt's event
+    // dispatcher.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+    PortSearch search([&names] { return SerialLink::SearchAmong(names); });
+    QCOMPARE(search.take(), (QStringList{m_pty->slavePath(), second.slavePath()}));
+    QCOMPARE(search.take(), QStringList());
     QVERIFY(Hold(m_pty->slavePath()));
 }
 
