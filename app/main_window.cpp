@@ -68,8 +68,6 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     m_scheduled = std::make_unique<ScheduledActions>(
         *m_controls.modeFollowUpTimer, *m_controls.stopFollowUpTimer,
         [this](const FrameBuilder &build) { m_commands->sendWithAddress(build); });
-    m_editor = new ScheduleEditor(this);
-    m_editor->setWindowFlag(Qt::Window);
     m_sessionEnd = new SessionEnd(this);
     connectEvents();
     // A joystick or gamepad drives the head along the direction pad's road.
@@ -169,11 +167,6 @@ void MainWindow::connectCommands() {
 void MainWindow::connectSchedule() {
     connect(m_controls.schedule, &ScheduleList::rowDoubleClicked, this,
             &MainWindow::rowDoubleClicked);
-    connect(m_editor, &ScheduleEditor::confirmed, this, &MainWindow::editorConfirmed);
-    // The editor's warnings belong to the editor: the operator goes on
-    // typing there once the box is closed.
-    connect(m_editor, &ScheduleEditor::message, this,
-            [this](const QString &text) { m_services.messages->show(m_editor, text); });
     connect(m_controls.modeFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply3Tick);
     connect(m_controls.stopFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply5Tick);
 }
@@ -212,7 +205,8 @@ void MainWindow::Load() {
     c.cruiseMode->setEnabled(false);
 
     loadStateFiles();
-    m_editor->modeBox(0)->setChecked(true);
+    // Step 15, Form2 loaded hidden with Check1 ticked, is taken when the
+    // editor is first needed: editor().
 
     c.clockTimer->start();
 }
@@ -312,7 +306,8 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
     const QStringList failed = saveStateFiles();
     if (!failed.isEmpty())
         report(QStringLiteral("以下文件未能保存：%1").arg(failed.join(QStringLiteral("、"))));
-    m_editor->close();
+    if (m_editor)
+        m_editor->close();
     endProgram();
 }
 
@@ -407,9 +402,25 @@ void MainWindow::decodeChunk(const QByteArray &chunk) {
 
 // ---- Schedule -------------------------------------------------------------
 
+// Form2 as the load sequence leaves it, built when it is first shown or
+// asked for.
+ScheduleEditor &MainWindow::editor() {
+    if (!m_editor) {
+        m_editor = new ScheduleEditor(this);
+        m_editor->setWindowFlag(Qt::Window);
+        connect(m_editor, &ScheduleEditor::confirmed, this, &MainWindow::editorConfirmed);
+        // The editor's warnings belong to the editor: the operator goes on
+        // typing there once the box is closed.
+        connect(m_editor, &ScheduleEditor::message, this,
+                [this](const QString &text) { m_services.messages->show(m_editor, text); });
+        m_editor->modeBox(0)->setChecked(true);
+    }
+    return *m_editor;
+}
+
 void MainWindow::rowDoubleClicked(int row) {
     m_Shuangjihang = row;
-    m_editor->showEditor();
+    editor().showEditor();
 }
 
 void MainWindow::editorConfirmed() {
@@ -420,6 +431,9 @@ void MainWindow::editorConfirmed() {
 }
 
 void MainWindow::SchedulerTick() {
+    // Only the editor arms times; before it exists none is armed.
+    if (!m_editor)
+        return;
     ScheduleList *schedule = m_controls.schedule;
     const QList<ScheduleAction> actions =
         tarvelo::SchedulerTick(m_controls.time->text(), m_editor->armedTimes(),

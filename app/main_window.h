@@ -74,7 +74,7 @@ public:
     SerialLink &serialLink() { return *m_serial; }
     NetworkLink &networkLink() { return *m_network; }
     CommLog &commLog() { return *m_log; }
-    ScheduleEditor &scheduleEditor() { return *m_editor; }
+    ScheduleEditor &scheduleEditor() { return editor(); }
     ScheduleList &scheduleList() { return *m_controls.schedule; }
     AboutWindow *aboutWindow() const;
     bool autoCruiseActive() const;
@@ -105,6 +105,7 @@ private:
 
     void decodeChunk(const QByteArray &chunk);
 
+    ScheduleEditor &editor();
     void rowDoubleClicked(int row);
     void editorConfirmed();
     void SchedulerTick();
@@ -139,7 +140,7 @@ private:
     std::unique_ptr<ScheduledActions> m_scheduled;
     SessionEnd *m_sessionEnd = nullptr;
 
-    ScheduleEditor *m_editor = nullptr;
+    ScheduleEditor *m_editor = nullptr; // built at its first use
     QPointer<AboutWindow> m_about;
 };
 
