@@ -16,7 +16,6 @@ JoystickDrive::JoystickDrive(Path path, QWidget *window)
     m_clock.start();
     // A timer of the window's, so that leaving the program stops it too.
     m_startTimer.setSingleShot(true);
-    m_startTimer.setInterval(0);
     connect(&m_startTimer, &QTimer::timeout, &m_poller, &JoystickPoller::start);
     window->installEventFilter(this);
     connect(&m_poller, &JoystickPoller::attached, this, [this] { m_mapper.attach(); });
@@ -27,10 +26,16 @@ JoystickDrive::JoystickDrive(Path path, QWidget *window)
 }
 
 bool JoystickDrive::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Show && watched == parent()) {
-        // Finding the devices waits until the window is up on the screen.
+    if (watched != parent())
+        return false;
+    // Loading SDL and finding the devices wait until the window's first
+    // frame is out: right after its first paint, or a while after it was
+    // shown if it is not painted (shown minimised).
+    if (event->type() == QEvent::Show && !m_startTimer.isActive()) {
+        m_startTimer.start(StartAfterShowMs);
+    } else if (event->type() == QEvent::Paint) {
         watched->removeEventFilter(this);
-        m_startTimer.start();
+        m_startTimer.start(0);
     }
     return false;
 }

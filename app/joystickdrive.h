@@ -18,8 +18,8 @@ namespace tarvelo {
 
 // A joystick or gamepad as one more way to give the direction pad's
 // commands: its frames take the pad's road (link test, checksum, log entry,
-// the address of 探照灯) and cruise holds it as it holds the pad. SDL starts
-// only once the window has first been shown.
+// the address of 探照灯) and cruise holds it as it holds the pad. SDL is
+// loaded and started only once the window's first frame is out.
 class JoystickDrive : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +33,9 @@ public:
         std::function<void(const std::function<Frame(quint8)> &)> sendWithAddress;
         std::function<bool()> cruiseRuns;
     };
+
+    // A window that was shown but is not painted starts reading this late.
+    static constexpr int StartAfterShowMs = 1000;
 
     JoystickDrive(Path path, QWidget *window);
 

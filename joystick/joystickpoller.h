@@ -14,6 +14,8 @@ struct _SDL_GameController;
 
 namespace tarvelo {
 
+struct SdlFunctions;
+
 enum class JoystickButton {
     LampOn,  // gamepad A, or button 1 of a joystick
     LampOff, // gamepad B, or button 2 of a joystick
@@ -42,8 +44,9 @@ public:
     explicit JoystickPoller(QObject *parent = nullptr);
     ~JoystickPoller() override;
 
-    // Starts SDL's joystick support and the polling. False when the program
-    // is built without SDL or SDL cannot start; the reason is logged.
+    // Loads SDL, starts its joystick support and the polling. False when
+    // the program is built without SDL, the system has no SDL 2 or SDL
+    // cannot start; the reason is logged.
     bool start();
     bool started() const { return m_started; }
     bool hasDevice() const { return m_joystick != nullptr; }
@@ -67,6 +70,7 @@ private:
     quint32 readButtons() const;
 
     QTimer m_timer;
+    const SdlFunctions *m_sdl = nullptr; // set once started
     bool m_started = false;
     _SDL_Joystick *m_joystick = nullptr;
     _SDL_GameController *m_controller = nullptr; // set when read as a gamepad

@@ -1,12 +1,9 @@
 #include "joystick/joystickpoller.h"
 
+#include "joystick/sdlfunctions.h"
 #include "protocol/frame.h"
 
 #include <QLoggingCategory>
-
-// The program keeps its own main(); SDL only reads devices.
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
 
 Q_LOGGING_CATEGORY(lcJoystick, "tarvelo.joystick", QtWarningMsg)
 
@@ -19,16 +16,16 @@ constexpr Uint32 SdlParts = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
 constexpr quint32 LampOnBit = 1u << 0;
 constexpr quint32 LampOffBit = 1u << 1;
 
-QString SdlError() {
-    return QString::fromUtf8(SDL_GetError());
+QString SdlError(const SdlFunctions &sdl) {
+    return QString::fromUtf8(sdl.SDL_GetError());
 }
 
-void SetHints() {
+void SetHints(const SdlFunctions &sdl) {
     // SIGTERM belongs to the program's own session end.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // There is no SDL window to have the focus: the stick drives whichever
     // window the operator is in.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    sdl.SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
 }
 
 quint8 HatBits(Uint8 hat) {
@@ -44,9 +41,9 @@ quint8 HatBits(Uint8 hat) {
     return bits;
 }
 
-quint8 DpadBits(SDL_GameController *controller) {
-    const auto held = [controller](SDL_GameControllerButton button) {
-        return SDL_GameControllerGetButton(controller, button) != 0;
+quint8 DpadBits(const SdlFunctions &sdl, SDL_GameController *controller) {
+    const auto held = [&sdl, controller](SDL_GameControllerButton button) {
+        return sdl.SDL_GameControllerGetButton(controller, button) != 0;
     };
     quint8 bits = 0;
     if (held(SDL_CONTROLLER_BUTTON_DPAD_UP))
@@ -65,10 +62,10 @@ StickInput FromSdl(int x, int y, quint8 padBits) {
     return StickInput{x, -y, padBits};
 }
 
-QList<qint32> DeviceIds() {
+QList<qint32> DeviceIds(const SdlFunctions &sdl) {
     QList<qint32> ids;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i)
-        ids << SDL_JoystickGetDeviceInstanceID(i);
+    for (int i = 0; i < sdl.SDL_NumJoysticks(); ++i)
+        ids << sdl.SDL_JoystickGetDeviceInstanceID(i);
     return ids;
 }
 
@@ -84,24 +81,28 @@ JoystickPoller::~JoystickPoller() {
     if (!m_started)
         return;
     closeDevice();
-    SDL_QuitSubSystem(SdlParts);
+    m_sdl->SDL_QuitSubSystem(SdlParts);
 }
 
 bool JoystickPoller::start() {
     if (m_started)
         return true;
-    SDL_SetMainReady();
-    SetHints();
-    if (SDL_InitSubSystem(SdlParts) != 0) {
-        qCWarning(lcJoystick) << "SDL cannot read joysticks:" << SdlError();
+    const SdlFunctions *sdl = LoadSdl();
+    if (!sdl)
+        return false;
+    sdl->SDL_SetMainReady();
+    SetHints(*sdl);
+    if (sdl->SDL_InitSubSystem(SdlParts) != 0) {
+        qCWarning(lcJoystick) << "SDL cannot read joysticks:" << SdlError(*sdl);
         return false;
     }
     // The state is read directly; queued events would only pile up.
-    SDL_JoystickEventState(SDL_IGNORE);
-    SDL_GameControllerEventState(SDL_IGNORE);
+    sdl->SDL_JoystickEventState(SDL_IGNORE);
+    sdl->SDL_GameControllerEventState(SDL_IGNORE);
+    m_sdl = sdl;
     m_started = true;
     SDL_version version;
-    SDL_GetVersion(&version);
+    sdl->SDL_GetVersion(&version);
     qCInfo(lcJoystick).nospace() << "SDL " << int(version.major) << '.' << int(version.minor) << '.'
                                  << int(version.patch) << " looks for joysticks";
     m_timer.start(SearchIntervalMs);
@@ -111,8 +112,8 @@ bool JoystickPoller::start() {
 
 void JoystickPoller::poll() {
     // Reads the open device and notices devices that came or went.
-    SDL_JoystickUpdate();
-    if (m_joystick && !SDL_JoystickGetAttached(m_joystick))
+    m_sdl->SDL_JoystickUpdate();
+    if (m_joystick && !m_sdl->SDL_JoystickGetAttached(m_joystick))
         loseDevice();
     if (!m_joystick)
         searchDevice();
@@ -121,7 +122,7 @@ void JoystickPoller::poll() {
 }
 
 void JoystickPoller::searchDevice() {
-    const QList<qint32> ids = DeviceIds();
+    const QList<qint32> ids = DeviceIds(*m_sdl);
     // A device that would not open is not tried again until the list changes.
     if (ids.isEmpty() || ids == m_seenDevices)
         return;
@@ -135,17 +136,17 @@ void JoystickPoller::searchDevice() {
 }
 
 bool JoystickPoller::openDevice(int index) {
-    if (SDL_IsGameController(index)) {
-        m_controller = SDL_GameControllerOpen(index);
-        m_joystick = m_controller ? SDL_GameControllerGetJoystick(m_controller) : nullptr;
+    if (m_sdl->SDL_IsGameController(index)) {
+        m_controller = m_sdl->SDL_GameControllerOpen(index);
+        m_joystick = m_controller ? m_sdl->SDL_GameControllerGetJoystick(m_controller) : nullptr;
     } else {
-        m_joystick = SDL_JoystickOpen(index);
+        m_joystick = m_sdl->SDL_JoystickOpen(index);
     }
     if (!m_joystick) {
-        qCWarning(lcJoystick) << "cannot open joystick" << index << SdlError();
+        qCWarning(lcJoystick) << "cannot open joystick" << index << SdlError(*m_sdl);
         return false;
     }
-    m_name = QString::fromUtf8(SDL_JoystickName(m_joystick));
+    m_name = QString::fromUtf8(m_sdl->SDL_JoystickName(m_joystick));
     m_openedFor.start();
     m_settled = false;
     m_timer.setInterval(ReadIntervalMs);
@@ -162,9 +163,9 @@ void JoystickPoller::loseDevice() {
 
 void JoystickPoller::closeDevice() {
     if (m_controller)
-        SDL_GameControllerClose(m_controller);
+        m_sdl->SDL_GameControllerClose(m_controller);
     else if (m_joystick)
-        SDL_JoystickClose(m_joystick);
+        m_sdl->SDL_JoystickClose(m_joystick);
     m_controller = nullptr;
     m_joystick = nullptr;
     m_name.clear();
@@ -191,27 +192,29 @@ void JoystickPoller::readDevice() {
 
 StickInput JoystickPoller::readInput() const {
     if (m_controller) {
-        return FromSdl(SDL_GameControllerGetAxis(m_controller, SDL_CONTROLLER_AXIS_LEFTX),
-                       SDL_GameControllerGetAxis(m_controller, SDL_CONTROLLER_AXIS_LEFTY),
-                       DpadBits(m_controller));
+        return FromSdl(m_sdl->SDL_GameControllerGetAxis(m_controller, SDL_CONTROLLER_AXIS_LEFTX),
+                       m_sdl->SDL_GameControllerGetAxis(m_controller, SDL_CONTROLLER_AXIS_LEFTY),
+                       DpadBits(*m_sdl, m_controller));
     }
-    const bool twoAxes = SDL_JoystickNumAxes(m_joystick) >= 2;
-    const bool hat = SDL_JoystickNumHats(m_joystick) >= 1;
-    return FromSdl(twoAxes ? SDL_JoystickGetAxis(m_joystick, 0) : 0,
-                   twoAxes ? SDL_JoystickGetAxis(m_joystick, 1) : 0,
-                   hat ? HatBits(SDL_JoystickGetHat(m_joystick, 0)) : 0);
+    const bool twoAxes = m_sdl->SDL_JoystickNumAxes(m_joystick) >= 2;
+    const bool hat = m_sdl->SDL_JoystickNumHats(m_joystick) >= 1;
+    return FromSdl(twoAxes ? m_sdl->SDL_JoystickGetAxis(m_joystick, 0) : 0,
+                   twoAxes ? m_sdl->SDL_JoystickGetAxis(m_joystick, 1) : 0,
+                   hat ? HatBits(m_sdl->SDL_JoystickGetHat(m_joystick, 0)) : 0);
 }
 
 quint32 JoystickPoller::readButtons() const {
     if (m_controller) {
-        return (SDL_GameControllerGetButton(m_controller, SDL_CONTROLLER_BUTTON_A) ? LampOnBit
-                                                                                   : 0) |
-               (SDL_GameControllerGetButton(m_controller, SDL_CONTROLLER_BUTTON_B) ? LampOffBit
-                                                                                   : 0);
+        return (m_sdl->SDL_GameControllerGetButton(m_controller, SDL_CONTROLLER_BUTTON_A)
+                    ? LampOnBit
+                    : 0) |
+               (m_sdl->SDL_GameControllerGetButton(m_controller, SDL_CONTROLLER_BUTTON_B)
+                    ? LampOffBit
+                    : 0);
     }
-    const int count = SDL_JoystickNumButtons(m_joystick);
-    return (count >= 1 && SDL_JoystickGetButton(m_joystick, 0) ? LampOnBit : 0) |
-           (count >= 2 && SDL_JoystickGetButton(m_joystick, 1) ? LampOffBit : 0);
+    const int count = m_sdl->SDL_JoystickNumButtons(m_joystick);
+    return (count >= 1 && m_sdl->SDL_JoystickGetButton(m_joystick, 0) ? LampOnBit : 0) |
+           (count >= 2 && m_sdl->SDL_JoystickGetButton(m_joystick, 1) ? LampOffBit : 0);
 }
 
 } // namespace tarvelo

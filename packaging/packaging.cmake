@@ -54,6 +54,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TARVELO_WEB_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The texts are Chinese; a bare desktop may have no font that shows them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
+# Joysticks are read through SDL2, which the program loads only to read them
+# (shlibdeps does not see it): without it the program runs without joysticks.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, libsdl2-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -104,7 +104,9 @@ void PackageTest::packageNamesItsVersionAndWhatItNeeds() {
     const QString depends = field(QStringLiteral("Depends"));
     for (const char *library : {"libqt6widgets6", "libqt6network6", "libqt6serialport6"})
         QVERIFY2(depends.contains(QString::fromLatin1(library)), qPrintable(depends));
-    QCOMPARE(field(QStringLiteral("Recommends")), QStringLiteral("fonts-noto-cjk"));
+    // SDL is loaded to read joysticks, not linked: the program runs without it.
+    QVERIFY2(!depends.contains(QStringLiteral("sdl")), qPrintable(depends));
+    QCOMPARE(field(QStringLiteral("Recommends")), QStringLiteral("fonts-noto-cjk, libsdl2-2.0-0"));
 }
 
 void PackageTest::launcherAndMetainfoPassTheDesktopsCheckers() {
