@@ -12,11 +12,13 @@ JoystickDrive::JoystickDrive(Path path, QWidget *window)
     : QObject(window)
     , m_path(std::move(path))
     , m_poller(this)
+    , m_presence(this)
     , m_startTimer(this) {
     m_clock.start();
     // A timer of the window's, so that leaving the program stops it too.
     m_startTimer.setSingleShot(true);
-    connect(&m_startTimer, &QTimer::timeout, &m_poller, &JoystickPoller::start);
+    connect(&m_startTimer, &QTimer::timeout, this, &JoystickDrive::startWhenPresent);
+    connect(&m_presence, &JoystickPresence::changed, this, &JoystickDrive::startWhenPresent);
     window->installEventFilter(this);
     connect(&m_poller, &JoystickPoller::attached, this, [this] { m_mapper.attach(); });
     connect(&m_poller, &JoystickPoller::detached, this,
@@ -38,6 +40,14 @@ bool JoystickDrive::eventFilter(QObject *watched, QEvent *event) {
         m_startTimer.start(0);
     }
     return false;
+}
+
+void JoystickDrive::startWhenPresent() {
+    // Once started, SDL finds devices that come and go on its own.
+    if (m_presence.mayBePresent() || !m_presence.watch()) {
+        m_presence.stop();
+        m_poller.start();
+    }
 }
 
 void JoystickDrive::onReading(const StickInput &input) {

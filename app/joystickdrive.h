@@ -1,6 +1,7 @@
 #pragma once
 
 #include "joystick/joystickpoller.h"
+#include "joystick/joystickpresence.h"
 #include "joystick/stickmapper.h"
 #include "protocol/frame.h"
 
@@ -19,7 +20,8 @@ namespace tarvelo {
 // A joystick or gamepad as one more way to give the direction pad's
 // commands: its frames take the pad's road (link test, checksum, log entry,
 // the address of 探照灯) and cruise holds it as it holds the pad. SDL is
-// loaded and started only once the window's first frame is out.
+// loaded and started only once the window's first frame is out, and only
+// while an input device that may be a joystick is present; it then stays.
 class JoystickDrive : public QObject {
     Q_OBJECT
 public:
@@ -40,11 +42,18 @@ public:
     JoystickDrive(Path path, QWidget *window);
 
     JoystickPoller &poller() { return m_poller; }
+    // Where the input devices are looked for; the system's unless a test
+    // gives others before the window is shown.
+    void setDevicePlaces(const InputDevicePlaces &places) { m_presence.setPlaces(places); }
+    // The window's first frame is out and no device that may be a joystick
+    // is there yet.
+    bool waitsForDevice() const { return m_presence.watching(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void startWhenPresent();
     void onReading(const StickInput &input);
     void onButton(JoystickButton button);
     void send(const std::optional<Motion> &motion);
@@ -52,6 +61,7 @@ private:
 
     Path m_path;
     JoystickPoller m_poller;
+    JoystickPresence m_presence;
     QTimer m_startTimer;
     StickMapper m_mapper;
     QElapsedTimer m_clock;

@@ -6,6 +6,7 @@
 // runs its event loop, with no device and with a gamepad at rest.
 
 #include "appfixture.h"
+#include "inputdevices.h"
 #include "linkhelpers.h"
 #include "virtualstick.h"
 
@@ -97,6 +98,10 @@ JoystickPoller &PollerOf(AppFixture &app) {
 }
 
 bool ShowAndStart(AppFixture &app) {
+    // The window loads SDL only while a device that may be a joystick is
+    // plugged in; it is told of one, and the virtual gamepad is SDL's own.
+    static const FakeInputDevices devices({InputDeviceEntries::Gamepad});
+    app.window->findChild<JoystickDrive *>()->setDevicePlaces(devices.places());
     app.window->show();
     return QTest::qWaitFor([&app] { return PollerOf(app).started(); });
 }

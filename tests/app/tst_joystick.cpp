@@ -5,6 +5,7 @@
 
 #include "appfixture.h"
 #include "hextext.h"
+#include "inputdevices.h"
 #include "linkhelpers.h"
 #include "tcppeer.h"
 #include "virtualstick.h"
@@ -38,12 +39,21 @@ constexpr Step FullRight{32767, 0};
 constexpr Step HalfRight{16384, 0};
 
 // The window connected to the peer with device address 01, shown so that
-// its joystick poller runs.
+// its joystick poller runs. The machine's input devices as the window sees
+// them hold a gamepad, so that it loads SDL; the virtual devices are SDL's
+// own.
 struct Session {
+    explicit Session(const QList<QByteArray> &inputDevices = {InputDeviceEntries::Gamepad})
+        : devices(inputDevices) {
+        drive().setDevicePlaces(devices.places());
+    }
+
     AppFixture app;
     TcpPeer peer{Host};
+    FakeInputDevices devices;
 
-    JoystickPoller &poller() { return app.window->findChild<JoystickDrive *>()->poller(); }
+    JoystickDrive &drive() { return *app.window->findChild<JoystickDrive *>(); }
+    JoystickPoller &poller() { return drive().poller(); }
 
     bool connect() {
         if (!connectNetwork(app, peer, Host))
@@ -107,6 +117,7 @@ private slots:
     void initTestCase();
 
     void sdlStartsOnlyOnceTheWindowIsShown();
+    void sdlWaitsForAnInputDeviceThatMayBeAJoystick();
     void deviceStateSendsItsFrames_data();
     void deviceStateSendsItsFrames();
     void sweepSendsAtMostOneFramePer50msAndEndsWithOneStop();
@@ -132,6 +143,21 @@ void JoystickTest::sdlStartsOnlyOnceTheWindowIsShown() {
     QCoreApplication::processEvents();
     QVERIFY(!session.poller().started());
     QVERIFY(session.show());
+}
+
+void JoystickTest::sdlWaitsForAnInputDeviceThatMayBeAJoystick() {
+    using namespace InputDeviceEntries;
+    Session session({Keyboard, Mouse});
+    session.app.window->show();
+    QVERIFY(QTest::qWaitFor([&session] { return session.drive().waitsForDevice(); }));
+    QVERIFY(!session.poller().started());
+
+    // A gamepad is plugged in.
+    QVERIFY(session.devices.plugIn({Keyboard, Mouse, Gamepad}, QStringLiteral("event20")));
+    QVERIFY(QTest::qWaitFor([&session] { return session.poller().started(); }));
+    QVERIFY(!session.drive().waitsForDevice());
+    VirtualStick stick(VirtualStick::Gamepad);
+    QVERIFY(session.reads("tarvelo test gamepad"));
 }
 
 void JoystickTest::deviceStateSendsItsFrames_data() {
