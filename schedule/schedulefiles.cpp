@@ -183,9 +183,24 @@ std::optional<QByteArray> EncodeStrictly(QStringView text, const char *codec) {
     return bytes;
 }
 
-std::optional<QString> DecodeStrictly(QByteArrayView bytes, const char *codec) {
+// Strict decoding, the converter made at its first use and kept for the
+// texts after it: one per file that is read. Qt's converter keeps an error
+// once it has met one, so it is made again after a text that is no GBK.
+class StrictDecoder {
+public:
+    explicit StrictDecoder(const char *codec)
+        : m_codec(codec) {}
+
+    std::optional<QString> decode(QByteArrayView bytes);
+
+private:
+    const char *m_codec;
+    std::optional<QStringDecoder> m_decoder;
+};
+
+std::optional<QString> StrictDecoder::decode(QByteArrayView bytes) {
 #ifdef Q_OS_WIN
-    if (IsSystemGbk(codec)) {
+    if (IsSystemGbk(m_codec)) {
         if (bytes.isEmpty())
             return QString();
         const int length = int(bytes.size());
@@ -200,16 +215,17 @@ std::optional<QString> DecodeStrictly(QByteArrayView bytes, const char *codec) {
     }
 #endif
     // Stateless: a lead byte at the very end is an error, not kept for more.
-    QStringDecoder decoder(codec, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (!decoder.isValid() || decoder.hasError())
+    if (!m_decoder || m_decoder->hasError())
+        m_decoder.emplace(m_codec, QStringConverter::Flag::Stateless);
+    QString text = m_decoder->decode(bytes);
+    if (!m_decoder->isValid() || m_decoder->hasError())
         return std::nullopt;
     return text;
 }
 
 // The slow road, for bytes that are not all GBK: character by character,
 // each byte that starts none becoming an escape.
-QString DecodeWithEscapes(QByteArrayView bytes, const char *codec) {
+QString DecodeWithEscapes(QByteArrayView bytes, StrictDecoder &decoder) {
     QString text;
     qsizetype i = 0;
     while (i < bytes.size()) {
@@ -217,13 +233,12 @@ QString DecodeWithEscapes(QByteArrayView bytes, const char *codec) {
         if (byte < 0x80) { // ASCII is itself in GBK
             text += QChar(char16_t(byte));
             ++i;
-        } else if (const auto single = DecodeStrictly(bytes.sliced(i, 1), codec);
+        } else if (const auto single = decoder.decode(bytes.sliced(i, 1));
                    single && !single->isEmpty()) {
             text += *single;
             ++i;
-        } else if (const auto pair = i + 1 < bytes.size()
-                                         ? DecodeStrictly(bytes.sliced(i, 2), codec)
-                                         : std::nullopt) {
+        } else if (const auto pair =
+                       i + 1 < bytes.size() ? decoder.decode(bytes.sliced(i, 2)) : std::nullopt) {
             text += *pair;
             i += 2;
         } else {
@@ -232,6 +247,47 @@ QString DecodeWithEscapes(QByteArrayView bytes, const char *codec) {
         }
     }
     return text;
+}
+
+// The characters the program itself writes into its files beside ASCII
+// (the rows' captions, mode names and colons), with their GBK bytes: text
+// made of these alone is decoded without the converter, which would bring
+// in ICU's code and tables at every start.
+struct OwnCharacter {
+    quint8 lead;
+    quint8 trail;
+    char16_t character;
+};
+
+constexpr OwnCharacter OwnCharacters[] = {
+    {0xBF, 0xAA, u'开'}, {0xB9, 0xD8, u'关'}, {0xD7, 0xD4, u'自'}, {0xB6, 0xAF, u'动'},
+    {0xD1, 0xB2, u'巡'}, {0xBA, 0xBD, u'航'}, {0xD4, 0xCB, u'运'}, {0xC4, 0xA3, u'模'},
+    {0xCA, 0xBD, u'式'}, {0xCE, 0xDE, u'无'}, {0xBC, 0xA3, u'迹'}, {0xD2, 0xBB, u'一'},
+    {0xB6, 0xFE, u'二'}, {0xC8, 0xFD, u'三'}, {0xCB, 0xC4, u'四'}, {0xCE, 0xE5, u'五'},
+    {0xC1, 0xF9, u'六'}, {0xC6, 0xDF, u'七'}, {0xB0, 0xCB, u'八'}, {0xA3, 0xBA, u'：'},
+};
+
+// Whether the program's own GBK name stands for a conversion through ICU
+// here, which the table above matches (its test checks every entry).
+bool ConvertsThroughIcu(const char *codec) {
+#if defined(TARVELO_QT_HAS_ICU) && !defined(Q_OS_WIN)
+    return std::strcmp(codec, GbkCodec) == 0;
+#else
+    Q_UNUSED(codec);
+    return false;
+#endif
+}
+
+// One line of a file: the program's own text without the converter, any
+// other through it.
+FileLine DecodeLine(const QByteArray &bytes, const char *codec, StrictDecoder &decoder) {
+    if (ConvertsThroughIcu(codec)) {
+        if (std::optional<QString> text = DecodeOwnGbkText(bytes))
+            return text;
+    }
+    if (std::optional<QString> text = decoder.decode(bytes))
+        return text;
+    return DecodeWithEscapes(bytes, decoder);
 }
 
 std::optional<QByteArray> EncodeLines(const QStringList &lines, const char *codec) {
@@ -281,11 +337,42 @@ std::optional<QByteArray> EncodeGbk(const QString &text, const char *codec) {
 }
 
 std::optional<QString> DecodeGbk(const QByteArray &bytes, const char *codec) {
-    if (std::optional<QString> text = DecodeStrictly(bytes, codec))
+    StrictDecoder decoder(codec);
+    if (std::optional<QString> text = decoder.decode(bytes))
         return text;
     if (!CodecExists(codec))
         return std::nullopt;
-    return DecodeWithEscapes(bytes, codec);
+    return DecodeWithEscapes(bytes, decoder);
+}
+
+std::optional<QString> DecodeOwnGbkText(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = quint8(bytes[i]);
+        if (byte < 0x80) {
+            text[length++] = QChar(char16_t(byte));
+            continue;
+        }
+        if (i + 1 == bytes.size())
+            return std::nullopt;
+        const auto trail = quint8(bytes[++i]);
+        const auto own =
+            std::find_if(std::begin(OwnCharacters), std::end(OwnCharacters),
+                         [=](const OwnCharacter &c) { return c.lead == byte && c.trail == trail; });
+        if (own == std::end(OwnCharacters))
+            return std::nullopt;
+        text[length++] = QChar(own->character);
+    }
+    text.truncate(length);
+    return text;
+}
+
+QString OwnGbkCharacters() {
+    QString characters;
+    for (const OwnCharacter &c : OwnCharacters)
+        characters += QChar(c.character);
+    return characters;
 }
 
 QString TextBeforeLineEnd(const QString &text) {
@@ -299,19 +386,22 @@ std::optional<QList<FileLine>> ReadGbkLines(const QString &path, qsizetype maxLi
                                             const char *codec) {
     // A directory, a device or a pipe where a file should be counts as
     // missing; so does a file that could only be read as no text at all.
-    if (!QFileInfo(path).isFile() || !CodecExists(codec))
+    // (Where the program's own texts are read without the converter, the
+    // codec is there: the build found ICU.)
+    if (!QFileInfo(path).isFile() || !(ConvertsThroughIcu(codec) || CodecExists(codec)))
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     LineReader reader(file);
+    StrictDecoder decoder(codec);
     QList<FileLine> lines;
     QByteArray bytes;
     while (lines.size() < maxLines) {
         const LineRead read = reader.next(bytes);
         if (read == LineRead::End)
             break;
-        lines.append(read == LineRead::Line ? DecodeGbk(bytes, codec) : FileLine());
+        lines.append(read == LineRead::Line ? DecodeLine(bytes, codec, decoder) : FileLine());
     }
     return lines;
 }

@@ -32,6 +32,13 @@ inline constexpr qsizetype MaxLineBytes = 256 * 1024;
 std::optional<QByteArray> EncodeGbk(const QString &text, const char *codec = GbkCodec);
 std::optional<QString> DecodeGbk(const QByteArray &bytes, const char *codec = GbkCodec);
 
+// The program's own texts, decoded without the codec: ASCII and the few
+// Chinese characters the program itself writes (OwnGbkCharacters). Nothing
+// for any other bytes, which DecodeGbk takes. The files are read this way
+// first where GBK is converted through ICU.
+std::optional<QString> DecodeOwnGbkText(QByteArrayView bytes);
+QString OwnGbkCharacters();
+
 // A text that goes into one line of a file: the text up to its first CR or
 // LF, since a line end inside it would make the lines after it shift.
 QString TextBeforeLineEnd(const QString &text);

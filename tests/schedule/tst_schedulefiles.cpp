@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +49,9 @@ private slots:
 
     void linesEndAtCrOrCrLf_data();
     void linesEndAtCrOrCrLf();
+    void programsOwnTextDecodesWithoutTheCodecAsTheCodecDecodesIt();
+    void otherBytesAreLeftToTheCodec_data();
+    void otherBytesAreLeftToTheCodec();
     void bytesThatAreNoGbkEncodeBackUnchanged_data();
     void bytesThatAreNoGbkEncodeBackUnchanged();
     void rowsFileIsWrittenBackByteForByte();
@@ -167,6 +172,55 @@ void ScheduleFilesTest::linesEndAtCrOrCrLf() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
     QCOMPARE(ReadGbkLines(writeFile(QStringLiteral("lines.ini"), bytes), 10), Taken(lines));
+}
+
+void ScheduleFilesTest::programsOwnTextDecodesWithoutTheCodecAsTheCodecDecodesIt() {
+    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    QVERIFY(encoder.isValid() && decoder.isValid());
+
+    // Every character of the table, and every ASCII byte, byte for byte as
+    // the codec has them.
+    const QString own = OwnGbkCharacters();
+    QVERIFY(!own.isEmpty());
+    for (const QChar character : own) {
+        const QByteArray bytes = encoder.encode(QString(character));
+        QCOMPARE(bytes.size(), 2);
+        QCOMPARE(DecodeOwnGbkText(bytes), std::optional<QString>(decoder.decode(bytes)));
+        QCOMPARE(DecodeOwnGbkText(bytes), std::optional<QString>(QString(character)));
+    }
+    QByteArray ascii;
+    for (int byte = 0; byte < 0x80; ++byte)
+        ascii += char(byte);
+    QCOMPARE(DecodeOwnGbkText(ascii), std::optional<QString>(decoder.decode(ascii)));
+    QVERIFY(!encoder.hasError() && !decoder.hasError());
+
+    // Everything the program writes into its files takes that road.
+    QStringList texts = InitialRows();
+    for (const QString &mode : ModeNames())
+        texts << EditedRowText(42, QStringLiteral("08:00:00"), QStringLiteral("20:30:00"), mode);
+    texts << QStringLiteral("True") << QStringLiteral("False") << QStringLiteral("192.168.1.10");
+    for (const QString &text : texts)
+        QCOMPARE(DecodeOwnGbkText(Gbk(text)), std::optional<QString>(text));
+}
+
+void ScheduleFilesTest::otherBytesAreLeftToTheCodec_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("a Chinese character of no caption") << Gbk(QStringLiteral("开时"));
+    QTest::newRow("lead byte at the end") << QByteArray("ab\xbf");
+    QTest::newRow("lead byte before a digit") << QByteArray("\xbf\x30");
+    QTest::newRow("a single byte above ASCII") << QByteArray("\x80");
+    QTest::newRow("a caption's bytes swapped") << QByteArray("\xaa\xbf");
+}
+
+void ScheduleFilesTest::otherBytesAreLeftToTheCodec() {
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(DecodeOwnGbkText(bytes), std::nullopt);
+    // Read from a file, they decode as the codec has them, escapes included.
+    const QString path =
+        writeFile(QStringLiteral("other.ini"), bytes + "\r\n" + Gbk(InitialRowText(0)));
+    QCOMPARE(ReadGbkLines(path, 10),
+             std::optional<QList<FileLine>>({DecodeGbk(bytes), InitialRowText(0)}));
 }
 
 void ScheduleFilesTest::bytesThatAreNoGbkEncodeBackUnchanged_data() {
