@@ -205,8 +205,8 @@ void MainWindow::Load() {
     c.cruiseMode->setEnabled(false);
 
     loadStateFiles();
-    // Step 15, Form2 loaded hidden with Check1 ticked, is taken when the
-    // editor is first needed: editor().
+    // Form2, loaded hidden with Check1 ticked, is built when it is first
+    // needed: editor().
 
     c.clockTimer->start();
 }

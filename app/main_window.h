@@ -121,7 +121,7 @@ private:
 
     MainWindowServices m_services;
     // The start-up's port search, running while the controls are built;
-    // load step 2 takes its result.
+    // the load fills the port list with its result.
     std::unique_ptr<PortSearch> m_startSearch;
     MainWindowControls m_controls;
 
