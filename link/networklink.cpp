@@ -1,5 +1,7 @@
 #include "link/networklink.h"
 
+#include "protocol/texttobyte.h"
+
 #include <QSignalBlocker>
 #include <QStringList>
 
@@ -7,28 +9,13 @@ namespace tarvelo {
 
 namespace {
 
-// A part of a dotted IPv4 text as a decimal number from 0 to 255.
-std::optional<quint8> DecimalPart(QStringView part) {
-    if (part.isEmpty())
-        return std::nullopt;
-    int value = 0;
-    for (const QChar c : part) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > 255)
-            return std::nullopt;
-    }
-    return quint8(value);
-}
-
 std::optional<quint32> DecimalIpv4(QStringView text) {
     const QList<QStringView> parts = text.split(u'.');
     if (parts.size() != 4)
         return std::nullopt;
     quint32 address = 0;
     for (const QStringView part : parts) {
-        const std::optional<quint8> byte = DecimalPart(part);
+        const std::optional<quint8> byte = TextToByte(part);
         if (!byte)
             return std::nullopt;
         address = address << 8 | *byte;

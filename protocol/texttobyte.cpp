@@ -6,7 +6,7 @@
 
 namespace tarvelo {
 
-std::optional<quint8> TextToByte(const QString &text) {
+std::optional<quint8> TextToByte(QStringView text) {
     if (text.isEmpty())
         return std::nullopt;
     int value = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <optional>
@@ -10,7 +11,7 @@ namespace tarvelo {
 // A field's text as one frame byte: a whole decimal number from 0 to 255,
 // leading zeros allowed ("05", "064", "255"). Anything else (empty, blanks,
 // signs, fractions, letters, 256 and above) gives nothing.
-std::optional<quint8> TextToByte(const QString &text);
+std::optional<quint8> TextToByte(QStringView text);
 
 // The host text with its last dotted part replaced by the device number:
 // up to four pieces, each a TextToByte number, missing ones read as 0
