@@ -20,9 +20,10 @@ PACKAGES=(
     libsdl2-dev
     fonts-noto-cjk
 )
-# dpkg-shlibdeps works out the package's dependencies; the package tests
-# check its launcher and metainfo with the desktop's own checkers.
-PACKAGE_PACKAGES=(dpkg-dev)
+# dpkg-shlibdeps works out the package's dependencies (CPack finds the
+# binaries to ask about with file); the package tests check its launcher and
+# metainfo with the desktop's own checkers.
+PACKAGE_PACKAGES=(dpkg-dev file)
 TEST_PACKAGES=(clang "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream)
 
 as_user() {
