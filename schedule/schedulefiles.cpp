@@ -129,17 +129,6 @@ bool WriteAll(QFileDevice &file, const QByteArray &content) {
     return file.write(content) == content.size();
 }
 
-// Where the folder takes no temporary file the old file is overwritten, as
-// the program always did before it saved through one.
-bool WriteInPlace(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return false;
-    const bool written = WriteAll(file, content);
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
-}
-
 #ifdef Q_OS_WIN
 bool IsSystemGbk(const char *codec) {
     return std::strcmp(codec, GbkCodec) == 0;
@@ -445,15 +434,16 @@ bool WriteStateFile(const QString &path, const QByteArray &content) {
     // a link leading nowhere is not followed to make a file.
     if ((info.exists() || info.isSymLink()) && !info.isFile())
         return false;
-    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
-    QSaveFile file(target);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (WriteAll(file, content))
-            return file.commit();
-        file.cancelWriting();
+    QSaveFile file(info.isSymLink() ? info.canonicalFilePath() : path);
+    // Where the folder takes no temporary file the old file is overwritten,
+    // as the program always did before it saved through one.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    }
-    return QFileInfo(target).isFile() && WriteInPlace(target, content);
+    if (WriteAll(file, content))
+        return file.commit();
+    file.cancelWriting();
+    return false;
 }
 
 bool SaveAddressFile(const QString &path, const QString &address, const char *codec) {
