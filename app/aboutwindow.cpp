@@ -39,6 +39,8 @@ AboutWindow::AboutWindow(QWidget *parent)
     ok->setObjectName(QStringLiteral("CmdAboutOk"));
     ok->setGeometry(344, 88, 73, 25);
     ok->setFont(Fonts::SongTi(12, true));
+    // Return presses it while it has the focus, as in a dialog.
+    ok->setAutoDefault(true);
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -86,6 +86,8 @@ ScheduleEditor::ScheduleEditor(QWidget *parent)
     buildModeFrame();
     m_okButton = Place(new QPushButton(QStringLiteral("确定"), this), QStringLiteral("退出配置"),
                        {504, 232, 73, 33});
+    // Return presses it while it has the focus, as in a dialog.
+    m_okButton->setAutoDefault(true);
 
     connect(m_onTime, &QLineEdit::textChanged, this, &ScheduleEditor::checkTimeText);
     connect(m_offTime, &QLineEdit::textChanged, this, &ScheduleEditor::checkTimeText);

@@ -3,6 +3,7 @@
 
 #include "appfixture.h"
 #include "ink.h"
+#include "operatorinput.h"
 
 #include "app/aboutwindow.h"
 #include "schedule/schedulefiles.h"
@@ -338,6 +339,15 @@ void MainWindowTest::aboutOpensOneWindowAndConfirmUnloadsIt() {
     QVERIFY(app.window->aboutWindow());
     QVERIFY(app.window->aboutWindow()->isVisible());
     QCOMPARE(app.ended, 0);
+
+    // Return on Confirm, as the operator leaves a window of one button.
+    QPointer<AboutWindow> second = app.window->aboutWindow();
+    second->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(second));
+    QCOMPARE(QApplication::focusWidget(),
+             second->findChild<QPushButton *>(QStringLiteral("CmdAboutOk")));
+    QVERIFY(pressKey(Qt::Key_Return));
+    QTRY_VERIFY(!second);
 }
 
 void MainWindowTest::helpButtonShowsItsMessageAndChangesNothing() {

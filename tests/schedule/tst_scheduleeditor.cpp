@@ -3,6 +3,7 @@
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulemodel.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -72,6 +73,7 @@ private slots:
     void storingTimesOutsideTheRowsChangesNothing();
 
     void okHidesTheWindowBeforeItConfirms();
+    void returnOnTheFocusedOkConfirms();
     void closeResetsControlsButKeepsArmedTimesAndMode();
     void showingCentresTheWindowUntilItIsMoved();
 };
@@ -291,6 +293,21 @@ void ScheduleEditorTest::okHidesTheWindowBeforeItConfirms() {
     // Hidden, not closed: the next edit starts from what the window held.
     QCOMPARE(editor.onTimeText(), "18:30:00");
     QCOMPARE(TickedCodes(editor), QList<int>{2});
+}
+
+void ScheduleEditorTest::returnOnTheFocusedOkConfirms() {
+    ScheduleEditor editor;
+    editor.showEditor();
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QSignalSpy spy(&editor, &ScheduleEditor::confirmed);
+    // From the on time backwards to the last control, 确定, as by keyboard.
+    QTest::mouseClick(OnBox(editor), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), editor.findChild<QPushButton *>("退出配置"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(!editor.isVisible());
 }
 
 void ScheduleEditorTest::closeResetsControlsButKeepsArmedTimesAndMode() {
