@@ -5,6 +5,7 @@
 // files are saved beside the program; once the copy is read-only they are
 // saved, byte for byte the same, in the user's data folder and nowhere else.
 
+#include "asnobody.h"
 #include "commands.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace tarvelo::testing;
 
 namespace {
 
@@ -136,17 +139,13 @@ private:
 
     QTemporaryDir m_base{QDir::tempPath() + QStringLiteral("/tarvelo-install-XXXXXX")};
     QString m_destDir;
-    QString m_runuser;
     QString m_workFolder;
     int m_homes = 0;
 };
 
 void ReadOnlyInstallTest::initTestCase() {
-    if (geteuid() != 0)
-        QSKIP("needs root to run the installed program as the user nobody");
-    m_runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
-    if (m_runuser.isEmpty())
-        QSKIP("runuser is not installed");
+    if (const QString whyNot = WhyNotAsNobody(); !whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
     QVERIFY(m_base.isValid());
     // The user reaches the installed copy and its home through the base.
     QVERIFY(setOwnerAndMode(m_base.path(), 0, 0755));
@@ -169,10 +168,9 @@ void ReadOnlyInstallTest::init() {
     QVERIFY(QFile::exists(QDir(programFolder()).filePath(QStringLiteral("tarvelo"))));
 
     // The copy as its own user may not start it, the test cannot go on.
-    const CommandRun trial =
-        RunCommand(m_runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                               QDir(programFolder()).filePath(QStringLiteral("tarvelo-sim")),
-                               QStringLiteral("--help")});
+    const CommandRun trial = RunCommand(
+        Runuser(), AsNobody(QDir(programFolder()).filePath(QStringLiteral("tarvelo-sim")),
+                            {QStringLiteral("--help")}));
     if (!trial.output.contains("--listen") && !trial.errors.contains("--listen"))
         QSKIP("the installed copy cannot run as nobody here (a folder on its path is closed)");
 }
@@ -202,12 +200,12 @@ QString ReadOnlyInstallTest::newHome() {
 QString ReadOnlyInstallTest::runAsNobody(const QString &home) {
     QProcess process;
     process.setWorkingDirectory(m_workFolder);
-    process.start(m_runuser,
-                  {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                   QStringLiteral("env"), QStringLiteral("-u"), QStringLiteral("XDG_DATA_HOME"),
-                   QStringLiteral("HOME=") + home, QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-                   QStringLiteral("QT_LOGGING_RULES=tarvelo.clock.debug=true"),
-                   QDir(programFolder()).filePath(QStringLiteral("tarvelo"))});
+    process.start(Runuser(), AsNobody(QStringLiteral("env"),
+                                      {QStringLiteral("-u"), QStringLiteral("XDG_DATA_HOME"),
+                                       QStringLiteral("HOME=") + home,
+                                       QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                                       QStringLiteral("QT_LOGGING_RULES=tarvelo.clock.debug=true"),
+                                       QDir(programFolder()).filePath(QStringLiteral("tarvelo"))}));
     QByteArray errors;
     QElapsedTimer waited;
     waited.start();

@@ -1,3 +1,5 @@
+#include "asnobody.h"
+
 #include "link/linkcontroller.h"
 #include "link/networklink.h"
 #include "link/portnames.h"
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 using namespace tarvelo;
+using namespace tarvelo::testing;
 using State = LinkController::State;
 
 namespace {
@@ -450,15 +453,12 @@ void LinkControllerTest::linkActiveSetFromOutsideMovesTheState() {
 
 void LinkControllerTest::aPortTheUserMayNotOpenStallsAndSaysHowToGetPermission() {
     // Root may open anything, so the press is made as an ordinary user.
-    if (geteuid() != 0)
-        QSKIP("needs root to press as another user");
-    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
-    if (runuser.isEmpty())
-        QSKIP("runuser is not installed");
+    if (const QString whyNot = WhyNotAsNobody(); !whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
     const auto pressAsNobody = [&](const QString &device) {
         QProcess probe;
-        probe.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                              QStringLiteral(LINK_OPEN_PROBE), QStringLiteral("--press"), device});
+        probe.start(Runuser(),
+                    AsNobody(QStringLiteral(LINK_OPEN_PROBE), {QStringLiteral("--press"), device}));
         probe.waitForFinished(30000);
         return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(u'\n');
     };

@@ -1,3 +1,5 @@
+#include "asnobody.h"
+
 #include "link/portnames.h"
 #include "link/portsearch.h"
 #include "link/seriallink.h"
@@ -20,6 +22,7 @@
 #include <memory>
 
 using namespace tarvelo;
+using namespace tarvelo::testing;
 using OpenResult = SerialLink::OpenResult;
 
 namespace {
@@ -221,16 +224,12 @@ void SerialLinkTest::openTellsBusyFromEveryOtherFailure() {
 
 void SerialLinkTest::aDeviceTheUserMayNotOpenIsNotAllowedRatherThanBusy() {
     // Root may open anything, so the probe runs as an ordinary user.
-    if (geteuid() != 0)
-        QSKIP("needs root to run the probe as another user");
-    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
-    if (runuser.isEmpty())
-        QSKIP("runuser is not installed");
+    if (const QString whyNot = WhyNotAsNobody(); !whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
 
     const auto probeAsNobody = [&](const QString &device) {
         QProcess probe;
-        probe.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                              QStringLiteral(LINK_OPEN_PROBE), device});
+        probe.start(Runuser(), AsNobody(QStringLiteral(LINK_OPEN_PROBE), {device}));
         probe.waitForFinished(30000);
         return QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
     };

@@ -3,6 +3,8 @@
 // disk that fills up during the save. Each case runs the window in a probe
 // process, as an ordinary user where root would ignore the permissions.
 
+#include "asnobody.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +16,8 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace tarvelo::testing;
 
 namespace {
 
@@ -135,7 +139,6 @@ private:
 
     QTemporaryDir m_base{QDir::tempPath() + QStringLiteral("/tarvelo-statefaults-XXXXXX")};
     QString m_probe;
-    QString m_runuser;
     QString m_whyNotAsNobody;
     int m_folders = 0;
 };
@@ -149,16 +152,11 @@ void StateFaultsTest::initTestCase() {
     QVERIFY(QFile::copy(QStringLiteral(STATE_PROBE), m_probe));
     QVERIFY(setOwnerAndMode(m_probe, geteuid(), 0755));
 
-    m_runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
-    if (geteuid() != 0) {
-        m_whyNotAsNobody = QStringLiteral("needs root to run the probe as the user nobody");
-    } else if (m_runuser.isEmpty()) {
-        m_whyNotAsNobody = QStringLiteral("runuser is not installed");
-    } else {
+    m_whyNotAsNobody = WhyNotAsNobody();
+    if (m_whyNotAsNobody.isEmpty()) {
         // Without a folder it prints its usage and ends with 2.
         QProcess trial;
-        trial.start(m_runuser, {QStringLiteral("-u"), QStringLiteral("nobody"),
-                                QStringLiteral("--"), m_probe});
+        trial.start(Runuser(), AsNobody(m_probe));
         if (!trial.waitForFinished(30000) || trial.exitCode() != 2)
             m_whyNotAsNobody = QStringLiteral("the probe cannot run as nobody here");
     }
@@ -182,9 +180,7 @@ ProbeRun StateFaultsTest::runProbe(const QString &folder, const QStringList &opt
     QStringList arguments{folder};
     arguments += options;
     if (asNobody)
-        probe.start(m_runuser, QStringList{QStringLiteral("-u"), QStringLiteral("nobody"),
-                                           QStringLiteral("--"), m_probe} +
-                                   arguments);
+        probe.start(Runuser(), AsNobody(m_probe, arguments));
     else
         probe.start(m_probe, arguments);
     const bool finished = probe.waitForFinished(60000);
