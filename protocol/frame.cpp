@@ -24,6 +24,10 @@ quint8 FrameChecksum(const Frame &frame) {
     return quint8(sum % 256);
 }
 
+QByteArray FrameBytes(const Frame &frame) {
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
+}
+
 Frame BuildFrame(quint8 address, quint8 cmd1, quint8 cmd2, quint8 data1, quint8 data2) {
     Frame frame{FrameSync, address, cmd1, cmd2, data1, data2, 0};
     frame[6] = FrameChecksum(frame);

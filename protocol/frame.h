@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -27,6 +28,9 @@ enum DirectionBit : quint8 {
 };
 
 quint8 FrameChecksum(const Frame &frame);
+
+// The seven bytes as they go on the wire.
+QByteArray FrameBytes(const Frame &frame);
 
 // Bytes 0 to 5 as given, byte 6 the checksum.
 Frame BuildFrame(quint8 address, quint8 cmd1, quint8 cmd2, quint8 data1, quint8 data2);

@@ -20,7 +20,7 @@ void Transmitter::SendFrame(Frame &frame) {
 
     // Nothing still waiting is discarded: a frame queued behind the
     // previous one leaves whole, after it.
-    link->send(QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size())));
+    link->send(FrameBytes(frame));
 }
 
 } // namespace tarvelo

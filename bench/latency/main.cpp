@@ -68,10 +68,6 @@ void Fail(const QString &what) {
     std::fprintf(stderr, "tarvelo-bench-latency: %s\n", qPrintable(what));
 }
 
-QByteArray Bytes(const Frame &frame) {
-    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
-}
-
 double MicrosecondsSince(SteadyClock::time_point start) {
     return std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count();
 }
@@ -117,8 +113,8 @@ bool WaitForConnectedCaption(AppFixture &app) {
 
 // One timed press, its untimed release, then one timed floor write.
 bool MeasureOnce(QPushButton *up, const Ends &ends, bool counted, Result &result) {
-    static const QByteArray move = Bytes(MoveFrame(Address, DirUp, 0, TiltSpeed));
-    static const QByteArray stop = Bytes(StopFrame(Address));
+    static const QByteArray move = FrameBytes(MoveFrame(Address, DirUp, 0, TiltSpeed));
+    static const QByteArray stop = FrameBytes(StopFrame(Address));
 
     int pieces = 0;
     auto start = SteadyClock::now();

@@ -61,10 +61,6 @@ void Fail(const QString &what) {
     std::fprintf(stderr, "tarvelo-bench-stick: %s\n", qPrintable(what));
 }
 
-QByteArray Bytes(const Frame &frame) {
-    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
-}
-
 double MicrosecondsSince(SteadyClock::time_point start) {
     return std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count();
 }
@@ -139,8 +135,8 @@ std::optional<double> TimeFrame(int fd, const QByteArray &expected,
 }
 
 bool MeasurePresses(AppFixture &app, int fd, const Options &options, Samples &samples) {
-    static const QByteArray move = Bytes(MoveFrame(Address, DirUp, 0, 63));
-    static const QByteArray stop = Bytes(StopFrame(Address));
+    static const QByteArray move = FrameBytes(MoveFrame(Address, DirUp, 0, 63));
+    static const QByteArray stop = FrameBytes(StopFrame(Address));
     auto *up = app.child<QPushButton>(QStringLiteral("上"));
     for (int i = 0; i < options.warmup + options.changes; ++i) {
         const auto pressed = TimeFrame(fd, move, [up] { QTest::mousePress(up, Qt::LeftButton); });
@@ -161,8 +157,8 @@ int Spacing() {
 }
 
 bool MeasureStick(VirtualStick &stick, int fd, const Options &options, Samples &samples) {
-    static const QByteArray right = Bytes(MoveFrame(Address, DirRight, 63, 0));
-    static const QByteArray stop = Bytes(StopFrame(Address));
+    static const QByteArray right = FrameBytes(MoveFrame(Address, DirRight, 63, 0));
+    static const QByteArray stop = FrameBytes(StopFrame(Address));
     for (int i = 0; i < options.warmup + options.changes; ++i) {
         const auto moved = TimeFrame(fd, right, [&stick] { stick.setStick(32767, 0); });
         RunEventLoop(Spacing());

@@ -109,7 +109,7 @@ void AnglesTest::typedAnglesGiveTheirPositionFrames() {
     QVERIFY(count.has_value());
     const Frame frame =
         tilt ? SetTiltPositionFrame(0x01, *count) : SetPanPositionFrame(0x01, *count);
-    const QByteArray built(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
+    const QByteArray built = FrameBytes(frame);
     QCOMPARE(built.toHex(' ').toUpper(), wire.toHex(' ').toUpper());
 }
 

@@ -13,10 +13,6 @@ namespace {
 // tests elapse them by calling the elapse steps.
 constexpr int NeverDuringATest = 24 * 60 * 60 * 1000;
 
-QByteArray WireBytes(const Frame &frame) {
-    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
-}
-
 QString RowWithMode(int row, const QString &modeName) {
     return EditedRowText(row, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), modeName);
 }
@@ -56,7 +52,7 @@ void ScheduledActionsTest::init() {
     // The window completes each frame with the device address, 1 here.
     m_actions = std::make_unique<ScheduledActions>(
         m_modeTimer, m_stopTimer,
-        [this](const FrameBuilder &build) { m_sent += WireBytes(build(1)); });
+        [this](const FrameBuilder &build) { m_sent += FrameBytes(build(1)); });
 }
 
 void ScheduledActionsTest::modeAsksForItsFollowUp_data() {
@@ -77,7 +73,7 @@ void ScheduledActionsTest::modeAsksForItsFollowUp() {
     const FrameBuilder build = ModeFollowUp(mode);
     QCOMPARE(bool(build), !frame.isEmpty());
     if (build)
-        QCOMPARE(WireBytes(build(1)), frame);
+        QCOMPARE(FrameBytes(build(1)), frame);
 }
 
 void ScheduledActionsTest::onActionSendsThreeOnFramesThenTheRowsMotion() {
