@@ -67,13 +67,17 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     m_commands = std::make_unique<OperatorCommands>(m_controls, *m_transmitter, *m_controller);
     m_scheduled = std::make_unique<ScheduledActions>(
         *m_controls.modeFollowUpTimer, *m_controls.stopFollowUpTimer,
-        [this](const FrameBuilder &build) { m_commands->sendWithAddress(build); });
+        [this](const FrameBuilder &build) {
+            m_commands->sendWithAddress(build, FrameOrigin::Schedule);
+        });
     m_sessionEnd = new SessionEnd(this);
     connectEvents();
     // A joystick or gamepad drives the head along the direction pad's road.
     new JoystickDrive({m_controls.panSpeed, m_controls.tiltSpeed,
                        [this](QComboBox *field) { return m_commands->fieldByte(field); },
-                       [this](const FrameBuilder &build) { m_commands->sendWithAddress(build); },
+                       [this](const FrameBuilder &build) {
+                           m_commands->sendWithAddress(build, FrameOrigin::Joystick);
+                       },
                        [this] { return m_commands->autoCruiseActive(); }},
                       this);
     Load();

@@ -52,10 +52,10 @@ OperatorCommands::OperatorCommands(const MainWindowControls &controls, Transmitt
 
 OperatorCommands::~OperatorCommands() = default;
 
-void OperatorCommands::SendFrame(const Frame &built) {
+void OperatorCommands::SendFrame(const Frame &built, FrameOrigin origin) {
     // Builders fill bytes 0 to 5; the transmit path owns byte 6.
     std::copy_n(built.begin(), 6, m_commandFrame.begin());
-    m_transmitter.SendFrame(m_commandFrame);
+    m_transmitter.SendFrame(m_commandFrame, origin);
 }
 
 std::optional<quint8> OperatorCommands::fieldByte(QComboBox *field) {
@@ -68,9 +68,9 @@ std::optional<quint8> OperatorCommands::DeviceAddress() {
     return fieldByte(m_controls.address);
 }
 
-void OperatorCommands::sendWithAddress(const FrameBuilder &build) {
+void OperatorCommands::sendWithAddress(const FrameBuilder &build, FrameOrigin origin) {
     if (const auto address = DeviceAddress())
-        SendFrame(build(*address));
+        SendFrame(build(*address), origin);
 }
 
 void OperatorCommands::sendWithNumber(QComboBox *field, Frame (*build)(quint8, quint8)) {

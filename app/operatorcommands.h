@@ -3,6 +3,7 @@
 #include "main_window_layout.h"
 
 #include "protocol/frame.h"
+#include "protocol/transmitter.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +17,6 @@ namespace tarvelo {
 
 class LinkController;
 class PacedSequence;
-class Transmitter;
 
 // The operator's commands to the head, as the fields of the device control
 // region give them: each reads the device address and its numbers from
@@ -34,11 +34,11 @@ public:
     bool autoCruiseActive() const { return m_autoCruiseActive; }
 
     // Bytes 0 to 5 of the built frame into CommandFrame, then SendFrame.
-    void SendFrame(const Frame &built);
+    void SendFrame(const Frame &built, FrameOrigin origin = FrameOrigin::Operator);
     std::optional<quint8> DeviceAddress();
     // A field's byte; a field whose text is no byte is marked.
     std::optional<quint8> fieldByte(QComboBox *field);
-    void sendWithAddress(const FrameBuilder &build);
+    void sendWithAddress(const FrameBuilder &build, FrameOrigin origin = FrameOrigin::Operator);
     void sendWithNumber(QComboBox *field, Frame (*build)(quint8, quint8));
 
     void directionHeld(quint8 directionBits);

@@ -11,7 +11,7 @@ Transmitter::Transmitter(const LinkChoice &links, CommLog &log)
     : m_links(links)
     , m_log(log) {}
 
-void Transmitter::SendFrame(Frame &frame) {
+void Transmitter::SendFrame(Frame &frame, FrameOrigin origin) {
     DeviceLink *link = m_links.connectedLink();
     if (!link)
         return;
@@ -21,6 +21,8 @@ void Transmitter::SendFrame(Frame &frame) {
     // Nothing still waiting is discarded: a frame queued behind the
     // previous one leaves whole, after it.
     link->send(FrameBytes(frame));
+    if (m_observer)
+        m_observer(frame, origin);
 }
 
 } // namespace tarvelo
