@@ -118,6 +118,9 @@ void MainWindow::connectLink() {
     connect(c.serialBox, &QCheckBox::toggled, m_controller.get(), &LinkController::serialClicked);
     connect(c.networkBox, &QCheckBox::toggled, m_controller.get(), &LinkController::networkClicked);
     connect(m_controller.get(), &LinkController::viewChanged, this, &MainWindow::showLinkView);
+    // The head never moves on unseen once the program lets go of the link.
+    connect(m_controller.get(), &LinkController::aboutToTakeDown, this,
+            [this] { m_transmitter->stopIfMoving(); });
     connect(m_controller.get(), &LinkController::message, this, &MainWindow::message);
 
     // Serial bytes are gathered for three ticks and then read as one chunk;
@@ -304,6 +307,7 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
     if (m_exitStarted)
         return;
     m_exitStarted = true;
+    m_transmitter->stopIfMoving();
     if (m_serial->isOpen())
         m_serial->close();
     m_network->close();

@@ -54,6 +54,8 @@ void LinkController::setLinkActive(bool active) {
 }
 
 void LinkController::press(const QString &portName, const QString &host) {
+    if (linkUp())
+        emit aboutToTakeDown();
     if (m_linkActive)
         takeDown();
     else
@@ -94,6 +96,8 @@ void LinkController::networkClicked(bool ticked) {
 void LinkController::deviceNumberSelected() {
     if (!m_view.networkTicked)
         return;
+    if (linkUp())
+        emit aboutToTakeDown();
     m_linkActive = false;
     m_view.switchOn = false;
     m_view.serialBoxEnabled = true;

@@ -70,6 +70,9 @@ public:
     void deviceNumberSelected();
 
 signals:
+    // The operator is about to take an up link down (disconnect press, a
+    // device number chosen on the network); the link still carries frames.
+    void aboutToTakeDown();
     void viewChanged(const LinkView &view);
     void stateChanged(State state);
     // An operator message (title 提示信息, one OK button). Emitted in the

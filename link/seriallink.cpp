@@ -153,7 +153,12 @@ void SerialLink::close() {
 }
 
 bool SerialLink::send(const QByteArray &bytes) {
-    return m_port.isOpen() && m_port.write(bytes) == bytes.size();
+    if (!m_port.isOpen() || m_port.write(bytes) != bytes.size())
+        return false;
+    // Hand the bytes to the system now rather than on the next return to
+    // the event loop: a close right after a send (a stop at exit) keeps them.
+    m_port.flush();
+    return true;
 }
 
 QByteArray SerialLink::readAll() {

@@ -24,6 +24,15 @@ quint8 FrameChecksum(const Frame &frame) {
     return quint8(sum % 256);
 }
 
+bool IsMoveFrame(const Frame &frame) {
+    constexpr quint8 directions = DirPan | DirTilt;
+    return frame[2] == 0x00 && frame[3] != 0x00 && (frame[3] & ~directions) == 0;
+}
+
+bool IsStopFrame(const Frame &frame) {
+    return frame[2] == 0x00 && frame[3] == 0x00 && frame[4] == 0x00 && frame[5] == 0x00;
+}
+
 QByteArray FrameBytes(const Frame &frame) {
     return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
 }

@@ -29,6 +29,11 @@ enum DirectionBit : quint8 {
 
 quint8 FrameChecksum(const Frame &frame);
 
+// A manual movement (command 1 zero, command 2 nothing but direction bits)
+// and the all-zero stop that ends it.
+bool IsMoveFrame(const Frame &frame);
+bool IsStopFrame(const Frame &frame);
+
 // The seven bytes as they go on the wire.
 QByteArray FrameBytes(const Frame &frame);
 

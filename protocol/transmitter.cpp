@@ -21,8 +21,23 @@ void Transmitter::SendFrame(Frame &frame, FrameOrigin origin) {
     // Nothing still waiting is discarded: a frame queued behind the
     // previous one leaves whole, after it.
     link->send(FrameBytes(frame));
+    if (IsMoveFrame(frame))
+        m_moving.set(frame[1]);
+    else if (IsStopFrame(frame))
+        m_moving.reset(frame[1]);
     if (m_observer)
         m_observer(frame, origin);
+}
+
+void Transmitter::stopIfMoving() {
+    if (!m_links.connectedLink())
+        return;
+    for (int address = 0; address < int(m_moving.size()); ++address) {
+        if (!m_moving.test(address))
+            continue;
+        Frame stop = StopFrame(quint8(address));
+        SendFrame(stop);
+    }
 }
 
 } // namespace tarvelo

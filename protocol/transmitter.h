@@ -2,6 +2,7 @@
 
 #include "frame.h"
 
+#include <bitset>
 #include <functional>
 
 namespace tarvelo {
@@ -30,10 +31,19 @@ public:
     // its seven bytes, in order, to the chosen transport.
     void SendFrame(Frame &frame, FrameOrigin origin = FrameOrigin::Operator);
 
+    // True while a movement went out to some address and no stop after it.
+    bool headMayBeMoving() const { return m_moving.any(); }
+    // A stop to every address that was told to move and not to stop, so
+    // that the head never moves on unseen once the program lets go of the
+    // link. Nothing while no link is up.
+    void stopIfMoving();
+
 private:
     const LinkChoice &m_links;
     CommLog &m_log;
     SentObserver m_observer;
+    // By address: a movement was the last motion frame sent there.
+    std::bitset<256> m_moving;
 };
 
 } // namespace tarvelo

@@ -285,7 +285,8 @@ void SerialLinkTest::framesGoOutUnchangedAndArrivalsAreAnnounced() {
     // Bytes a text mode would change: CR, LF, XON/XOFF, 0xFF.
     const QByteArray frame = QByteArray::fromHex("ff010d0a11130dff");
     QVERIFY(m_link->send(frame));
-    QVERIFY(m_link->port()->waitForBytesWritten(5000));
+    // Handed to the system at once: a close right after loses nothing.
+    QCOMPARE(m_link->port()->bytesToWrite(), 0);
     QCOMPARE(m_pty->readMaster(5000), frame);
 
     QSignalSpy announced(m_link.get(), &SerialLink::bytesWaiting);
