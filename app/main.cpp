@@ -1,7 +1,7 @@
 #include "app/clock.h"
 #include "app/main_window.h"
 #include "app/operatormessages.h"
-#include "app/statefolders.h"
+#include "state/statefolders.h"
 #include "widgets/fonts.h"
 
 #include <QApplication>

@@ -8,9 +8,8 @@
 #include "operatormessages.h"
 #include "platformwindow.h"
 #include "sessionend.h"
-#include "statefolders.h"
 
-#include "feedback/pacedsequence.h"
+#include "feedback/receivegatherer.h"
 #include "feedback/replydecoder.h"
 #include "link/linkcontroller.h"
 #include "link/networklink.h"
@@ -20,10 +19,11 @@
 #include "protocol/transmitter.h"
 #include "schedule/scheduledactions.h"
 #include "schedule/scheduleeditor.h"
-#include "schedule/schedulefiles.h"
 #include "schedule/schedulelist.h"
 #include "schedule/schedulemodel.h"
 #include "schedule/scheduler.h"
+#include "state/statefiles.h"
+#include "state/statefolders.h"
 #include "widgets/centrewindow.h"
 #include "widgets/choicelist.h"
 

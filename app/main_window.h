@@ -3,7 +3,7 @@
 #include "main_window_layout.h"
 
 #include "protocol/frame.h"
-#include "schedule/schedulefiles.h"
+#include "state/statefiles.h"
 
 #include <QPointer>
 #include <QString>

@@ -28,26 +28,4 @@ void PacedSequence::tick() {
     }
 }
 
-ReceiveGatherer::ReceiveGatherer(QTimer &timer, std::function<void()> read, QObject *parent)
-    : QObject(parent)
-    , m_timer(timer)
-    , m_read(std::move(read)) {}
-
-void ReceiveGatherer::dataReceived() {
-    // Bytes that arrive while gathering join the chunk; the count goes on.
-    if (!m_timer.isActive())
-        m_timer.start();
-}
-
-void ReceiveGatherer::tick() {
-    ++m_count;
-    if (m_count < ReadTick)
-        return;
-    // Reset before the read, so a failing read still leaves the path ready
-    // for the next notification.
-    m_count = 0;
-    m_timer.stop();
-    m_read();
-}
-
 } // namespace tarvelo

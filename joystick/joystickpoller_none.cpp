@@ -14,19 +14,4 @@ bool JoystickPoller::start() {
     return false;
 }
 
-void JoystickPoller::poll() {}
-void JoystickPoller::searchDevice() {}
-bool JoystickPoller::openDevice(int) {
-    return false;
-}
-void JoystickPoller::loseDevice() {}
-void JoystickPoller::closeDevice() {}
-void JoystickPoller::readDevice() {}
-StickInput JoystickPoller::readInput() const {
-    return {};
-}
-quint32 JoystickPoller::readButtons() const {
-    return 0;
-}
-
 } // namespace tarvelo

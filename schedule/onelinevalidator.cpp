@@ -1,6 +1,6 @@
 #include "onelinevalidator.h"
 
-#include "schedulefiles.h"
+#include "state/statefiles.h"
 
 namespace tarvelo {
 

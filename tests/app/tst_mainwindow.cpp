@@ -6,8 +6,8 @@
 #include "operatorinput.h"
 
 #include "app/aboutwindow.h"
-#include "schedule/schedulefiles.h"
 #include "schedule/schedulelist.h"
+#include "state/statefiles.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,8 +9,8 @@
 
 #include "protocol/commlog.h"
 #include "schedule/scheduleeditor.h"
-#include "schedule/schedulefiles.h"
 #include "schedule/schedulelist.h"
+#include "state/statefiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,9 +5,9 @@
 #include "appfixture.h"
 
 #include "schedule/scheduleeditor.h"
-#include "schedule/schedulefiles.h"
 #include "schedule/schedulelist.h"
 #include "schedule/schedulemodel.h"
+#include "state/statefiles.h"
 
 #include <QCheckBox>
 #include <QClipboard>

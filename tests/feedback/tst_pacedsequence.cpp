@@ -31,10 +31,6 @@ private slots:
     void sequenceRunsAgainAfterItEnded();
     void runningTimerDrivesTheSequence();
 
-    void gathererReadsOnTheThirdTick();
-    void notificationDuringGatheringDoesNotRestartTheCount();
-    void gathererIsReadyForTheNextChunkAfterARead();
-
 private:
     QTimer m_timer;
     int m_tick = 0;
@@ -129,50 +125,6 @@ void PacedSequenceTest::runningTimerDrivesTheSequence() {
     sequence.start();
     QTRY_VERIFY(!sequence.running());
     QCOMPARE(seconds, 1);
-}
-
-void PacedSequenceTest::gathererReadsOnTheThirdTick() {
-    ReceiveGatherer *self = nullptr;
-    ReceiveGatherer gatherer(m_timer, [&] {
-        m_sent.append({"read", m_tick, self->count(), self->gathering()});
-    });
-    self = &gatherer;
-    gatherer.dataReceived();
-    QVERIFY(gatherer.gathering());
-    for (m_tick = 1; m_tick <= 3; ++m_tick) {
-        gatherer.tick();
-        QCOMPARE(m_sent.size(), m_tick < 3 ? 0 : 1);
-    }
-    // Counter and timer were reset before the read was asked for.
-    QCOMPARE(m_sent[0].countThen, 0);
-    QCOMPARE(m_sent[0].runningThen, false);
-    QVERIFY(!gatherer.gathering());
-}
-
-void PacedSequenceTest::notificationDuringGatheringDoesNotRestartTheCount() {
-    int reads = 0;
-    ReceiveGatherer gatherer(m_timer, [&] { ++reads; });
-    gatherer.dataReceived();
-    gatherer.tick();
-    gatherer.dataReceived();
-    gatherer.tick();
-    gatherer.dataReceived();
-    QCOMPARE(reads, 0);
-    gatherer.tick();
-    QCOMPARE(reads, 1);
-    QCOMPARE(gatherer.count(), 0);
-}
-
-void PacedSequenceTest::gathererIsReadyForTheNextChunkAfterARead() {
-    int reads = 0;
-    ReceiveGatherer gatherer(m_timer, [&] { ++reads; });
-    for (int chunk = 1; chunk <= 2; ++chunk) {
-        gatherer.dataReceived();
-        for (int i = 0; i < 3; ++i)
-            gatherer.tick();
-        QCOMPARE(reads, chunk);
-        QVERIFY(!gatherer.gathering());
-    }
 }
 
 QTEST_GUILESS_MAIN(PacedSequenceTest)

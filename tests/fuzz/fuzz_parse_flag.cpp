@@ -3,7 +3,7 @@
 // two words and number-like text gives a flag.
 
 #include "fuzzsupport.h"
-#include "schedule/schedulefiles.h"
+#include "state/statefiles.h"
 
 #include <algorithm>
 

@@ -6,8 +6,6 @@
 using namespace tarvelo;
 using tarvelo::testing::Hex;
 
-namespace {} // namespace
-
 class FrameTest : public QObject {
     Q_OBJECT
 private slots:

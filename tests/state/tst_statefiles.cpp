@@ -1,5 +1,5 @@
-#include "schedule/schedulefiles.h"
 #include "schedule/schedulemodel.h"
+#include "state/statefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,7 @@ QByteArray Gbk(const QString &text) {
 
 } // namespace
 
-class ScheduleFilesTest : public QObject {
+class StateFilesTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -89,24 +89,24 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void ScheduleFilesTest::init() {
+void StateFilesTest::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-QString ScheduleFilesTest::writeFile(const QString &name, const QByteArray &bytes) const {
+QString StateFilesTest::writeFile(const QString &name, const QByteArray &bytes) const {
     QFile file(pathOf(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the fixture %s", qPrintable(file.fileName()));
     return file.fileName();
 }
 
-QByteArray ScheduleFilesTest::readFile(const QString &path) {
+QByteArray StateFilesTest::readFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void ScheduleFilesTest::initialRowsAreSavedAs45GbkBytesWithCrLf() {
+void StateFilesTest::initialRowsAreSavedAs45GbkBytesWithCrLf() {
     const QString path = pathOf(RowsFileName);
     QVERIFY(SaveRowsFile(path, InitialRows()));
 
@@ -120,7 +120,7 @@ void ScheduleFilesTest::initialRowsAreSavedAs45GbkBytesWithCrLf() {
     QVERIFY(bytes.endsWith(QByteArray(Gbk(InitialRowText(98)) + "\r\n")));
 }
 
-void ScheduleFilesTest::flagsAndAddressAreSavedAsCrLfLines() {
+void StateFilesTest::flagsAndAddressAreSavedAsCrLfLines() {
     QVERIFY(SaveFlagsFile(pathOf(FlagsFileName), {true, false, true}));
     QCOMPARE(readFile(pathOf(FlagsFileName)), "True\r\nFalse\r\nTrue\r\n");
 
@@ -131,7 +131,7 @@ void ScheduleFilesTest::flagsAndAddressAreSavedAsCrLfLines() {
     QCOMPARE(readFile(pathOf(AddressFileName)), "\r\n");
 }
 
-void ScheduleFilesTest::savedFilesReadBackUnchanged() {
+void StateFilesTest::savedFilesReadBackUnchanged() {
     QStringList rows = InitialRows();
     rows[5] = EditedRowText(5, "18:30:00", "06:00:00", "巡迹二");
     rows[60] = EditedRowText(60, "", "8:5:0", "巡航");
@@ -149,7 +149,7 @@ void ScheduleFilesTest::savedFilesReadBackUnchanged() {
     QCOMPARE(LoadAddressFile(pathOf(AddressFileName)), "设备 10.0.0.7");
 }
 
-void ScheduleFilesTest::linesEndAtCrOrCrLf_data() {
+void StateFilesTest::linesEndAtCrOrCrLf_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
@@ -168,13 +168,13 @@ void ScheduleFilesTest::linesEndAtCrOrCrLf_data() {
     QTest::newRow("empty file") << QByteArray() << QStringList{};
 }
 
-void ScheduleFilesTest::linesEndAtCrOrCrLf() {
+void StateFilesTest::linesEndAtCrOrCrLf() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
     QCOMPARE(ReadGbkLines(writeFile(QStringLiteral("lines.ini"), bytes), 10), Taken(lines));
 }
 
-void ScheduleFilesTest::programsOwnTextDecodesWithoutTheCodecAsTheCodecDecodesIt() {
+void StateFilesTest::programsOwnTextDecodesWithoutTheCodecAsTheCodecDecodesIt() {
     QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
     QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
     QVERIFY(encoder.isValid() && decoder.isValid());
@@ -204,7 +204,7 @@ void ScheduleFilesTest::programsOwnTextDecodesWithoutTheCodecAsTheCodecDecodesIt
         QCOMPARE(DecodeOwnGbkText(Gbk(text)), std::optional<QString>(text));
 }
 
-void ScheduleFilesTest::otherBytesAreLeftToTheCodec_data() {
+void StateFilesTest::otherBytesAreLeftToTheCodec_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("a Chinese character of no caption") << Gbk(QStringLiteral("开时"));
     QTest::newRow("lead byte at the end") << QByteArray("ab\xbf");
@@ -213,7 +213,7 @@ void ScheduleFilesTest::otherBytesAreLeftToTheCodec_data() {
     QTest::newRow("a caption's bytes swapped") << QByteArray("\xaa\xbf");
 }
 
-void ScheduleFilesTest::otherBytesAreLeftToTheCodec() {
+void StateFilesTest::otherBytesAreLeftToTheCodec() {
     QFETCH(QByteArray, bytes);
     QCOMPARE(DecodeOwnGbkText(bytes), std::nullopt);
     // Read from a file, they decode as the codec has them, escapes included.
@@ -223,7 +223,7 @@ void ScheduleFilesTest::otherBytesAreLeftToTheCodec() {
              std::optional<QList<FileLine>>({DecodeGbk(bytes), InitialRowText(0)}));
 }
 
-void ScheduleFilesTest::bytesThatAreNoGbkEncodeBackUnchanged_data() {
+void StateFilesTest::bytesThatAreNoGbkEncodeBackUnchanged_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("readable"); // what decodes as text around them
     QTest::newRow("lead byte at the end") << QByteArray("ab\xb0") << QStringLiteral("ab");
@@ -234,7 +234,7 @@ void ScheduleFilesTest::bytesThatAreNoGbkEncodeBackUnchanged_data() {
         << QStringLiteral("开：1关");
 }
 
-void ScheduleFilesTest::bytesThatAreNoGbkEncodeBackUnchanged() {
+void StateFilesTest::bytesThatAreNoGbkEncodeBackUnchanged() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, readable);
     const std::optional<QString> text = DecodeGbk(bytes);
@@ -246,7 +246,7 @@ void ScheduleFilesTest::bytesThatAreNoGbkEncodeBackUnchanged() {
     QCOMPARE(EncodeGbk(*text), std::optional<QByteArray>(bytes));
 }
 
-void ScheduleFilesTest::rowsFileIsWrittenBackByteForByte() {
+void StateFilesTest::rowsFileIsWrittenBackByteForByte() {
     // What an earlier run or another editor left: a row with bytes that are
     // no GBK, a lone LF inside a row, a line of 100,000 bytes.
     QByteArray bytes;
@@ -271,14 +271,14 @@ void ScheduleFilesTest::rowsFileIsWrittenBackByteForByte() {
     QCOMPARE(readFile(path), bytes);
 }
 
-void ScheduleFilesTest::longestRowsTheEditorWritesReadBack_data() {
+void StateFilesTest::longestRowsTheEditorWritesReadBack_data() {
     // Each time box holds at most 32,767 characters, of one or two bytes.
     QTest::addColumn<QChar>("character");
     QTest::newRow("ASCII") << QChar(u'9');
     QTest::newRow("Chinese, two bytes each") << QChar(u'时');
 }
 
-void ScheduleFilesTest::longestRowsTheEditorWritesReadBack() {
+void StateFilesTest::longestRowsTheEditorWritesReadBack() {
     QFETCH(QChar, character);
     const QString full(32767, character);
     QStringList rows = InitialRows();
@@ -288,7 +288,7 @@ void ScheduleFilesTest::longestRowsTheEditorWritesReadBack() {
     QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), Taken(rows));
 }
 
-void ScheduleFilesTest::missingCodecReadsNothingAndReplacesNothing() {
+void StateFilesTest::missingCodecReadsNothingAndReplacesNothing() {
     // Qt without ICU has no GBK: nothing may be read as empty text, and
     // nothing written as no bytes.
     const char *missing = "no-such-codec";
@@ -312,7 +312,7 @@ void ScheduleFilesTest::missingCodecReadsNothingAndReplacesNothing() {
     QVERIFY(!QFile::exists(pathOf(QStringLiteral("new.ini"))));
 }
 
-void ScheduleFilesTest::textGbkCannotHoldReplacesNothing_data() {
+void StateFilesTest::textGbkCannotHoldReplacesNothing_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("emoji") << QStringLiteral("08:00:00 \U0001F600");
     QTest::newRow("replacement character") << QString(QChar::ReplacementCharacter);
@@ -320,7 +320,7 @@ void ScheduleFilesTest::textGbkCannotHoldReplacesNothing_data() {
     QTest::newRow("Hangul") << QStringLiteral("한");
 }
 
-void ScheduleFilesTest::textGbkCannotHoldReplacesNothing() {
+void StateFilesTest::textGbkCannotHoldReplacesNothing() {
     QFETCH(QString, text);
     const QByteArray oldRows = "old\r\n";
     writeFile(RowsFileName, oldRows);
@@ -331,7 +331,7 @@ void ScheduleFilesTest::textGbkCannotHoldReplacesNothing() {
     QCOMPARE(readFile(pathOf(RowsFileName)), oldRows);
 }
 
-void ScheduleFilesTest::binaryGarbageReadsWithoutHarm() {
+void StateFilesTest::binaryGarbageReadsWithoutHarm() {
     QRandomGenerator random(20240229);
     QByteArray garbage(64 * 1024, Qt::Uninitialized);
     for (char &byte : garbage)
@@ -345,13 +345,13 @@ void ScheduleFilesTest::binaryGarbageReadsWithoutHarm() {
     QVERIFY(LoadAddressFile(path).has_value());
 }
 
-void ScheduleFilesTest::shortRowsFileGivesTheRowsItHas() {
+void StateFilesTest::shortRowsFileGivesTheRowsItHas() {
     const QStringList rows = InitialRows().first(50);
     QVERIFY(SaveRowsFile(pathOf(RowsFileName), rows));
     QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), Taken(rows));
 }
 
-void ScheduleFilesTest::rowsFileLinesBeyondTheCountAreIgnored() {
+void StateFilesTest::rowsFileLinesBeyondTheCountAreIgnored() {
     QStringList lines = InitialRows();
     lines << "extra one"
           << "extra two";
@@ -359,13 +359,13 @@ void ScheduleFilesTest::rowsFileLinesBeyondTheCountAreIgnored() {
     QCOMPARE(LoadRowsFile(pathOf(RowsFileName), ScheduleRowCount), Taken(InitialRows()));
 }
 
-void ScheduleFilesTest::flagsStopBeforeTheFirstBadLine() {
+void StateFilesTest::flagsStopBeforeTheFirstBadLine() {
     const QString path = writeFile(FlagsFileName, "True\r\nfalse\r\n-1\r\nyes\r\nTrue\r\n");
     QCOMPARE(LoadFlagsFile(path, ScheduleRowCount), (QList<bool>{true, false, true}));
     QCOMPARE(LoadFlagsFile(path, 2), (QList<bool>{true, false}));
 }
 
-void ScheduleFilesTest::flagTextsReadAsBooleans_data() {
+void StateFilesTest::flagTextsReadAsBooleans_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("flag"); // -1: not a flag
     QTest::newRow("True") << "True" << 1;
@@ -392,7 +392,7 @@ void ScheduleFilesTest::flagTextsReadAsBooleans_data() {
     QTest::newRow("full-width digit") << "１" << -1;
 }
 
-void ScheduleFilesTest::flagTextsReadAsBooleans() {
+void StateFilesTest::flagTextsReadAsBooleans() {
     QFETCH(QString, text);
     QFETCH(int, flag);
     const std::optional<bool> parsed = ParseFlag(text);
@@ -401,7 +401,7 @@ void ScheduleFilesTest::flagTextsReadAsBooleans() {
         QCOMPARE(*parsed, flag == 1);
 }
 
-void ScheduleFilesTest::addressIsTheFirstLineOnly_data() {
+void StateFilesTest::addressIsTheFirstLineOnly_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<std::optional<QString>>("address");
     QTest::newRow("empty file") << QByteArray() << std::optional<QString>();
@@ -413,19 +413,19 @@ void ScheduleFilesTest::addressIsTheFirstLineOnly_data() {
         << QByteArray("192.168.0.178") << std::optional<QString>("192.168.0.178");
 }
 
-void ScheduleFilesTest::addressIsTheFirstLineOnly() {
+void StateFilesTest::addressIsTheFirstLineOnly() {
     QFETCH(QByteArray, bytes);
     QFETCH(std::optional<QString>, address);
     QCOMPARE(LoadAddressFile(writeFile(AddressFileName, bytes)), address);
 }
 
-void ScheduleFilesTest::missingFileOrDirectoryReadsAsNothing_data() {
+void StateFilesTest::missingFileOrDirectoryReadsAsNothing_data() {
     QTest::addColumn<bool>("directory");
     QTest::newRow("missing") << false;
     QTest::newRow("directory") << true;
 }
 
-void ScheduleFilesTest::missingFileOrDirectoryReadsAsNothing() {
+void StateFilesTest::missingFileOrDirectoryReadsAsNothing() {
     QFETCH(bool, directory);
     for (const QString &name : {AddressFileName, RowsFileName, FlagsFileName}) {
         if (directory)
@@ -437,7 +437,7 @@ void ScheduleFilesTest::missingFileOrDirectoryReadsAsNothing() {
     QCOMPARE(LoadFlagsFile(pathOf(FlagsFileName), ScheduleRowCount), QList<bool>());
 }
 
-void ScheduleFilesTest::largeFileIsReadOnlyAsFarAsNeeded() {
+void StateFilesTest::largeFileIsReadOnlyAsFarAsNeeded() {
     // The rows, then some megabytes of lines the program never wrote.
     QByteArray bytes;
     for (const QString &row : InitialRows())
@@ -451,7 +451,7 @@ void ScheduleFilesTest::largeFileIsReadOnlyAsFarAsNeeded() {
     QCOMPARE(LoadRowsFile(path, ScheduleRowCount), Taken(InitialRows()));
 }
 
-void ScheduleFilesTest::overlongLineIsPassedOverAndTheLinesAfterItRead() {
+void StateFilesTest::overlongLineIsPassedOverAndTheLinesAfterItRead() {
     const QString first = QStringLiteral("first");
     const QString last = QStringLiteral("last");
     const QByteArray longest(MaxLineBytes, 'a');
@@ -477,7 +477,7 @@ void ScheduleFilesTest::overlongLineIsPassedOverAndTheLinesAfterItRead() {
     QCOMPARE(ReadGbkLines(endless, 10), QList<FileLine>{first});
 }
 
-void ScheduleFilesTest::saveIntoMissingFolderOrOntoDirectoryFails() {
+void StateFilesTest::saveIntoMissingFolderOrOntoDirectoryFails() {
     const QString inMissingFolder = pathOf("no such folder/" + RowsFileName);
     QVERIFY(!SaveRowsFile(inMissingFolder, InitialRows()));
     QVERIFY(!QFile::exists(inMissingFolder));
@@ -490,7 +490,7 @@ void ScheduleFilesTest::saveIntoMissingFolderOrOntoDirectoryFails() {
              QStringList{FlagsFileName});
 }
 
-void ScheduleFilesTest::shortWriteFailsAndKeepsTheOldFile_data() {
+void StateFilesTest::shortWriteFailsAndKeepsTheOldFile_data() {
     QTest::addColumn<int>("limit");
     // The 99 initial rows take 99 * 47 = 4653 bytes.
     QTest::newRow("disk full in the middle") << 1000;
@@ -499,7 +499,7 @@ void ScheduleFilesTest::shortWriteFailsAndKeepsTheOldFile_data() {
     QTest::newRow("disk full in the last line") << 4652;
 }
 
-void ScheduleFilesTest::shortWriteFailsAndKeepsTheOldFile() {
+void StateFilesTest::shortWriteFailsAndKeepsTheOldFile() {
 #ifdef Q_OS_UNIX
     QFETCH(int, limit);
     // A file size limit makes write() stop part way, as a full disk does,
@@ -528,7 +528,7 @@ void ScheduleFilesTest::shortWriteFailsAndKeepsTheOldFile() {
 #endif
 }
 
-void ScheduleFilesTest::onlyARegularFileIsWrittenOver_data() {
+void StateFilesTest::onlyARegularFileIsWrittenOver_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("saved");
     QTest::newRow("link to a regular file") << "file" << true;
@@ -538,7 +538,7 @@ void ScheduleFilesTest::onlyARegularFileIsWrittenOver_data() {
     QTest::newRow("link leading nowhere") << "nothing" << false;
 }
 
-void ScheduleFilesTest::onlyARegularFileIsWrittenOver() {
+void StateFilesTest::onlyARegularFileIsWrittenOver() {
 #ifdef Q_OS_UNIX
     QFETCH(QString, kind);
     QFETCH(bool, saved);
@@ -578,5 +578,5 @@ void ScheduleFilesTest::onlyARegularFileIsWrittenOver() {
 #endif
 }
 
-QTEST_GUILESS_MAIN(ScheduleFilesTest)
-#include "tst_schedulefiles.moc"
+QTEST_GUILESS_MAIN(StateFilesTest)
+#include "tst_statefiles.moc"

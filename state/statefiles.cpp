@@ -1,4 +1,4 @@
-#include "schedulefiles.h"
+#include "state/statefiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "statefolders.h"
+#include "state/statefolders.h"
 
-#include "schedule/schedulefiles.h"
+#include "state/statefiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // starting content. The choice is made as an ordinary user, since root may
 // write anywhere: as nobody when the test runs as root.
 
-#include "app/statefolders.h"
-#include "schedule/schedulefiles.h"
+#include "state/statefiles.h"
+#include "state/statefolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 // of that byte, so that lines near the line limit are tried often.
 
 #include "fuzzsupport.h"
-#include "schedule/schedulefiles.h"
 #include "schedule/schedulemodel.h"
+#include "state/statefiles.h"
 
 #include <QDir>
 #include <QFile>
