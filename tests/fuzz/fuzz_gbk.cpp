@@ -3,7 +3,7 @@
 // very bytes it came from (what the rows file relies on between runs).
 
 #include "fuzzsupport.h"
-#include "state/statefiles.h"
+#include "state/gbk.h"
 
 #include <algorithm>
 
