@@ -190,6 +190,9 @@ void MainWindow::Load() {
     // or are waited for here, and its list is filled as the button fills it.
     fillPortList(m_startSearch->take());
     m_startSearch.reset();
+    // A save cut short at the last run is tidied before anything is read.
+    if (!m_services.stateFolder.isEmpty())
+        TidyStateFolder(m_services.stateFolder);
     if (auto address = LoadAddressFile(loadPath(AddressFileName), m_services.stateFileCodec))
         c.host->setText(*address);
     m_controller->setLinkActive(false);

@@ -1,5 +1,7 @@
 #include "state/statefiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -57,6 +59,20 @@ bool SaveLines(const QString &path, const QStringList &lines, const char *codec)
 }
 
 } // namespace
+
+void TidyStateFolder(const QString &folder) {
+    const QStringList names{AddressFileName, RowsFileName, FlagsFileName};
+    QStringList leftBehind = names;
+    const QDir dir(folder);
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        // The copy beside the file is written through a temporary file too.
+        leftBehind << QFileInfo(InterruptedSaveCopies(path).constFirst()).fileName();
+        if (QFileInfo(path).isFile())
+            RestoreInterruptedSave(path);
+    }
+    RemoveStaleTemporaryFiles(folder, leftBehind);
+}
 
 QString TextBeforeLineEnd(const QString &text) {
     const auto end = std::find_if(text.begin(), text.end(), [](QChar c) {

@@ -22,6 +22,11 @@ inline const QString FlagsFileName = QStringLiteral("322.ini");
 // LF, since a line end inside it would make the lines after it shift.
 QString TextBeforeLineEnd(const QString &text);
 
+// At start-up, before the files in `folder` are read: what a save cut short
+// left behind is tidied, the old content of an in-place save put back
+// (RestoreInterruptedSave) and the temporary files removed.
+void TidyStateFolder(const QString &folder);
+
 // "True"/"False" in any letter case, or a decimal number (0 false, other
 // true), with or without spaces or tabs around it. Nothing for anything else.
 std::optional<bool> ParseFlag(const QString &line);

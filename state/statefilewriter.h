@@ -2,15 +2,36 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace tarvelo {
 
 // Writes `content` as the whole file at `path`, only over a regular file (a
 // link to one is followed) or where nothing is. The new content goes into a
-// temporary file beside the old one and replaces it only when complete;
-// where the folder takes no new file, an existing file is written in place
-// instead, with every write checked. False when it could not be written;
-// the old file is then untouched, except after a failed write in place.
+// temporary file beside the old one and replaces it only when complete.
+// A file with more than one name (a hard link) keeps its names, and a file
+// in a folder that takes no new file is still written: both are written in
+// place, over the old bytes, the tail cut last. Before that the old content
+// is kept in a file of its own (InterruptedSaveCopies), so that a save cut
+// short at any moment leaves either the new content or a way back to the
+// old (RestoreInterruptedSave). False when it could not be written; the old
+// content is then where it was.
 bool WriteStateFile(const QString &path, const QByteArray &content);
+
+// Where an in-place save of `path` may keep the old content meanwhile, in
+// the order they are tried: beside the file, the user's data folder, the
+// temporary folder. Only one of them holds a copy at any time.
+QStringList InterruptedSaveCopies(const QString &path);
+
+// At start-up: an in-place save of `path` that was cut short leaves its
+// copy of the old content behind; the old content is written back and the
+// copy removed. False when a copy was found but could not be put back (it
+// then stays for the next start).
+bool RestoreInterruptedSave(const QString &path);
+
+// At start-up: the temporary files that a save into `folder` leaves behind
+// when it is cut short before the rename ("321.ini.hJAfaF") are removed,
+// for the files named in `names` only.
+void RemoveStaleTemporaryFiles(const QString &folder, const QStringList &names);
 
 } // namespace tarvelo

@@ -1,0 +1,199 @@
+// The writer when a save is cut short or the file is not a file of one
+// name: a real save in a child process, killed part way by a file size
+// limit (SIGXFSZ) at every length of what it writes.
+
+#include "state/statefiles.h"
+#include "state/statefilewriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace tarvelo;
+
+namespace {
+
+#ifdef Q_OS_UNIX
+constexpr uid_t NobodyId = 65534;
+
+ino_t InodeOf(const QString &path) {
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Runs `work` in a child process, as `user` (unless -1) and with no file
+// allowed to grow past `limit` bytes (unless -1): a write past it kills the
+// child. True when the child was killed.
+template<typename Work> bool KilledInChild(long limit, uid_t user, Work work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (user != uid_t(-1) && ::setuid(user) != 0)
+            ::_exit(3);
+        if (limit >= 0) {
+            const rlimit size{rlim_t(limit), rlim_t(limit)};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        }
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status);
+}
+#endif
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray Lines(char fill, int count) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += QByteArray(20, fill) + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+class StateFileWriterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void hardLinkedFileStaysLinked();
+    void inPlaceSaveCutShortReadsBackAsOldOrNew_data();
+    void inPlaceSaveCutShortReadsBackAsOldOrNew();
+    void temporaryFilesOfASaveCutShortAreRemovedAtStart();
+
+private:
+    QString pathOf(const QString &name) const { return m_dir->filePath(name); }
+    QStringList entries() const {
+        return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void StateFileWriterTest::initTestCase() {
+    // The user's data folder, where a copy may go, is the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void StateFileWriterTest::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void StateFileWriterTest::hardLinkedFileStaysLinked() {
+#ifdef Q_OS_UNIX
+    const QString path = pathOf(RowsFileName);
+    const QString other = pathOf(QStringLiteral("rows-link.ini"));
+    QVERIFY(WriteFile(path, Lines('o', 3)));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+
+    for (const QByteArray &content : {Lines('n', 5), Lines('s', 1)}) {
+        QVERIFY(WriteStateFile(path, content));
+        QCOMPARE(ReadFile(other), content);
+        QCOMPARE(InodeOf(path), InodeOf(other));
+    }
+    QCOMPARE(entries(), (QStringList{RowsFileName, QStringLiteral("rows-link.ini")}));
+#else
+    QSKIP("hard links are made with POSIX calls here");
+#endif
+}
+
+void StateFileWriterTest::inPlaceSaveCutShortReadsBackAsOldOrNew_data() {
+    QTest::addColumn<bool>("asNobody");
+    // A second name makes the save write in place, whoever runs it.
+    QTest::newRow("hard-linked file") << false;
+    // nobody may write the file but make nothing in root's folder.
+    QTest::newRow("folder that takes no new file") << true;
+}
+
+void StateFileWriterTest::inPlaceSaveCutShortReadsBackAsOldOrNew() {
+#ifdef Q_OS_UNIX
+    QFETCH(bool, asNobody);
+    if (asNobody && ::geteuid() != 0)
+        QSKIP("needs root to hand the save to the user nobody");
+    const QString path = pathOf(RowsFileName);
+    const QByteArray oldBytes = Lines('o', 10);
+    const QByteArray newBytes = Lines('n', 40);
+    if (asNobody) {
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+    } else {
+        QVERIFY(WriteFile(pathOf(QStringLiteral("old")), oldBytes));
+        QCOMPARE(::link(QFile::encodeName(pathOf(QStringLiteral("old"))).constData(),
+                        QFile::encodeName(path).constData()),
+                 0);
+    }
+
+    bool cutInTheMiddle = false; // of writing over the old bytes
+    for (long limit = 0; limit <= newBytes.size(); limit += 17) {
+        QVERIFY(WriteFile(path, oldBytes));
+        if (asNobody)
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), NobodyId, gid_t(-1)), 0);
+        const bool killed = KilledInChild(limit, asNobody ? NobodyId : uid_t(-1),
+                                          [&] { WriteStateFile(path, newBytes); });
+        const QByteArray left = ReadFile(path);
+        cutInTheMiddle = cutInTheMiddle || (left != oldBytes && left != newBytes);
+        // The next start.
+        TidyStateFolder(m_dir->path());
+        const QByteArray readBack = ReadFile(path);
+        QVERIFY2(readBack == oldBytes || readBack == newBytes,
+                 qPrintable(QStringLiteral("limit %1: %2 bytes").arg(limit).arg(readBack.size())));
+        QCOMPARE(killed, limit < newBytes.size());
+        for (const QString &copy : InterruptedSaveCopies(path))
+            QVERIFY2(!QFile::exists(copy), qPrintable(copy));
+    }
+    QVERIFY(cutInTheMiddle);
+    const QStringList expected =
+        asNobody ? QStringList{RowsFileName} : QStringList{RowsFileName, QStringLiteral("old")};
+    QCOMPARE(entries(), expected);
+#else
+    QSKIP("a save is cut short through a file size limit here");
+#endif
+}
+
+void StateFileWriterTest::temporaryFilesOfASaveCutShortAreRemovedAtStart() {
+    const QString path = pathOf(FlagsFileName);
+    QVERIFY(WriteFile(path, "True\r\n"));
+    // Where Qt names its temporary file only at the rename (Linux), a save
+    // killed there leaves one as these, of the file and of the copy of an
+    // in-place save.
+    const QStringList stale{QStringLiteral("322.ini.hJAfaF"),
+                            QStringLiteral("322.ini.before-save.Q9zkP0")};
+    // Files of other names, and of other programs, stay.
+    const QStringList others{QStringLiteral("322.ini.keep"), QStringLiteral("322.ini.abc"),
+                             QStringLiteral("other.ini.hJAfaF")};
+    for (const QString &name : stale + others)
+        QVERIFY(WriteFile(pathOf(name), "False\r\n"));
+
+    TidyStateFolder(m_dir->path());
+    QStringList expected = others + QStringList{FlagsFileName};
+    expected.sort();
+    QCOMPARE(entries(), expected);
+    QCOMPARE(ReadFile(path), QByteArray("True\r\n"));
+}
+
+QTEST_GUILESS_MAIN(StateFileWriterTest)
+#include "tst_statefilewriter.moc"
