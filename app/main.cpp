@@ -5,7 +5,7 @@
 #include "widgets/fonts.h"
 
 #include <QApplication>
-#include <QStandardPaths>
+#include <QStringList>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -21,9 +21,11 @@ int main(int argc, char *argv[]) {
     tarvelo::MainWindowServices services;
     services.messages = &messages;
     services.clock = &clock;
+    // Where an installed copy runs from.
+    const QStringList installedFolders{QStringLiteral(TARVELO_INSTALL_BINDIR),
+                                       QStringLiteral(TARVELO_PACKAGE_BINDIR)};
     const tarvelo::StateFolders folders = tarvelo::ChooseStateFolders(
-        QCoreApplication::applicationDirPath(),
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        QCoreApplication::applicationDirPath(), tarvelo::UserDataFolder(), installedFolders);
     services.stateFolder = folders.saveFolder;
     services.startingFolder = folders.startingFolder;
     services.endProgram = [] { QCoreApplication::exit(0); };

@@ -41,7 +41,7 @@ cruise, sends the head to typed angles and watches every frame in a log.
 A 99-row schedule switches the head on and off at set times.
 Also contains tarvelo-sim, a simulated head to train and test with.]])
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${TARVELO_PACKAGE_PREFIX})
 if(NOT CPACK_GENERATOR)
     if(UNIX AND NOT APPLE)
         set(CPACK_GENERATOR DEB)

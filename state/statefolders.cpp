@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 namespace tarvelo {
 
@@ -38,15 +41,35 @@ bool CanSaveIn(const QString &folder) {
     return true;
 }
 
+bool IsInstalledCopy(const QString &programFolder, const QStringList &installedFolders) {
+    const QString program = QFileInfo(programFolder).canonicalFilePath();
+    return !program.isEmpty() &&
+           std::any_of(installedFolders.begin(), installedFolders.end(), [&](const QString &f) {
+               return QFileInfo(f).canonicalFilePath() == program;
+           });
+}
+
 } // namespace
 
-StateFolders ChooseStateFolders(const QString &programFolder, const QString &dataFolder) {
-    if (dataFolder.isEmpty() || CanSaveIn(programFolder))
+StateFolders ChooseStateFolders(const QString &programFolder, const QString &dataFolder,
+                                const QStringList &installedFolders) {
+    if (dataFolder.isEmpty() ||
+        (!IsInstalledCopy(programFolder, installedFolders) && CanSaveIn(programFolder)))
         return {programFolder, QString()};
     // A folder that cannot be made shows at exit, where the saves fail and
     // the operator is told which files were not saved.
     QDir().mkpath(dataFolder);
     return {dataFolder, programFolder};
+}
+
+QString UserDataFolder() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Qt would take it as it stands; without it Qt takes ~/.local/share.
+    const QString xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdgDataHome.isEmpty() && QDir::isRelativePath(xdgDataHome))
+        qunsetenv("XDG_DATA_HOME");
+#endif
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 QString StateFileToRead(const StateFolders &folders, const QString &name) {

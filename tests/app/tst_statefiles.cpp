@@ -94,6 +94,8 @@ private slots:
     void rowsAsLongAsTheEditorAllowsComeBackNextStart();
     void lineEndsPastedIntoABoxNeverReachTheFiles_data();
     void lineEndsPastedIntoABoxNeverReachTheFiles();
+    void whatGbkCannotHoldIsRefusedWhereItIsTypedOrPasted_data();
+    void whatGbkCannotHoldIsRefusedWhereItIsTypedOrPasted();
     void missingCodecLeavesTheOldFilesAndNamesThem();
     void endRequestWhileTheExitBoxIsUpEndsWithoutRunningTheExitAgain();
 };
@@ -175,6 +177,58 @@ void StateFilesTest::lineEndsPastedIntoABoxNeverReachTheFiles() {
                     "\r\n";
     }
     QCOMPARE(app.stateFile(RowsFileName), expected);
+}
+
+void StateFilesTest::whatGbkCannotHoldIsRefusedWhereItIsTypedOrPasted_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("typed"); // else pasted over the box's text
+    QTest::addColumn<QString>("text");
+    for (const char *box : {"开_00", "关_00", "设备IP"}) {
+        const QString name = QString::fromUtf8(box);
+        // An emoji (outside the 16-bit range) and a Thai letter: GBK has
+        // bytes for neither.
+        QTest::addRow("%s, emoji pasted", box) << name << false << QStringLiteral("13:00:0😀");
+        QTest::addRow("%s, Thai letter typed", box) << name << true << QStringLiteral("ก");
+    }
+}
+
+void StateFilesTest::whatGbkCannotHoldIsRefusedWhereItIsTypedOrPasted() {
+    QFETCH(QString, box);
+    QFETCH(bool, typed);
+    QFETCH(QString, text);
+    AppFixture app;
+    app.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(app.window.get()));
+    QLineEdit *edit = nullptr;
+    if (box == u"设备IP") {
+        QTest::mouseClick(app.child<QCheckBox>(QStringLiteral("网络")), Qt::LeftButton);
+        edit = app.child<QLineEdit>(box);
+    } else {
+        QVERIFY(openEditorOn(app, 5));
+        edit = app.window->scheduleEditor().findChild<QLineEdit *>(box);
+    }
+    QVERIFY(pasteInto(edit, QStringLiteral("12:00:00")));
+    if (typed) // as a keyboard layout for the letter delivers it
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, text,
+                            Qt::NoModifier, 20);
+    else
+        QVERIFY(pasteInto(edit, text));
+    QCOMPARE(edit->text(), QStringLiteral("12:00:00"));
+
+    if (box != u"设备IP")
+        confirmEditor(app);
+    pressExit(app);
+    QCOMPARE(app.messages.texts.filter(QStringLiteral("未能保存")), QStringList());
+    if (box == u"设备IP") {
+        QCOMPARE(app.stateFile(AddressFileName), QByteArray("12:00:00\r\n"));
+    } else {
+        const QString on =
+            box == u"开_00" ? QStringLiteral("12:00:00") : QStringLiteral("00:00:00");
+        const QString off =
+            box == u"关_00" ? QStringLiteral("12:00:00") : QStringLiteral("00:00:00");
+        QVERIFY(app.stateFile(RowsFileName)
+                    .contains(Gbk(EditedRowText(5, on, off, QStringLiteral("无巡航")))));
+    }
 }
 
 void StateFilesTest::missingCodecLeavesTheOldFilesAndNamesThem() {

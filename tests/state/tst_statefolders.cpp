@@ -75,6 +75,8 @@ private slots:
     void filesStayBesideTheProgramWhileTheyCanBeSavedThere();
     void theDataFolderIsMadeWhenChosen();
     void withoutADataFolderTheProgramsFolderStays();
+    void installedCopyKeepsItsFilesInTheDataFolderWhoeverRunsIt();
+    void relativeXdgDataHomeIsIgnored();
     void eachFileIsReadFromTheSaveFolderElseFromTheStartingFolder();
 
 private:
@@ -194,6 +196,46 @@ void StateFoldersTest::withoutADataFolderTheProgramsFolderStays() {
     const StateFolders chosen = ChooseStateFolders(m_program, QString());
     QCOMPARE(chosen.saveFolder, m_program);
     QCOMPARE(chosen.startingFolder, QString());
+}
+
+void StateFoldersTest::installedCopyKeepsItsFilesInTheDataFolderWhoeverRunsIt() {
+    // Run by root or by its owner, the folder takes new files: an installed
+    // copy still saves away from it, even when reached through a link.
+    QVERIFY(writeFile(QDir(m_program).filePath(RowsFileName), "shipped\r\n"));
+    const QString link = m_base->filePath(QStringLiteral("bin"));
+    QVERIFY(QFile::link(m_program, link));
+    for (const QString &installed : {m_program, link}) {
+        const StateFolders chosen =
+            ChooseStateFolders(m_program, m_data, {QStringLiteral("/nonexistent"), installed});
+        QCOMPARE(chosen.saveFolder, m_data);
+        QCOMPARE(chosen.startingFolder, m_program);
+    }
+    QVERIFY(QFileInfo(m_data).isDir());
+    // Any other copy stays beside itself.
+    const StateFolders beside =
+        ChooseStateFolders(m_program, m_data, {m_base->filePath(QStringLiteral("home"))});
+    QCOMPARE(beside.saveFolder, m_program);
+    QCOMPARE(entries(m_program), QStringList{RowsFileName});
+}
+
+void StateFoldersTest::relativeXdgDataHomeIsIgnored() {
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_base->filePath(QStringLiteral("home"))));
+    qputenv("XDG_DATA_HOME", "relative/data");
+    const QString ignored = UserDataFolder();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_base->filePath(QStringLiteral("xdg"))));
+    const QString taken = UserDataFolder();
+    qputenv("HOME", home);
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
+
+    // As if it were not set: the home's data folder, whatever the working folder.
+    QCOMPARE(QFileInfo(ignored).absolutePath(),
+             m_base->filePath(QStringLiteral("home/.local/share")));
+    QCOMPARE(QFileInfo(taken).absolutePath(), m_base->filePath(QStringLiteral("xdg")));
 }
 
 void StateFoldersTest::eachFileIsReadFromTheSaveFolderElseFromTheStartingFolder() {
