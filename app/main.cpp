@@ -24,10 +24,12 @@ int main(int argc, char *argv[]) {
     // Where an installed copy runs from.
     const QStringList installedFolders{QStringLiteral(TARVELO_INSTALL_BINDIR),
                                        QStringLiteral(TARVELO_PACKAGE_BINDIR)};
+    const QString dataFolder = tarvelo::UserDataFolder();
     const tarvelo::StateFolders folders = tarvelo::ChooseStateFolders(
-        QCoreApplication::applicationDirPath(), tarvelo::UserDataFolder(), installedFolders);
+        QCoreApplication::applicationDirPath(), dataFolder, installedFolders);
     services.stateFolder = folders.saveFolder;
     services.startingFolder = folders.startingFolder;
+    services.userDataFolder = dataFolder;
     services.endProgram = [] { QCoreApplication::exit(0); };
 
     tarvelo::MainWindow window(services);

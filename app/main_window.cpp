@@ -31,6 +31,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -58,7 +59,8 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     , m_serial(std::make_unique<SerialLink>())
     , m_network(std::make_unique<NetworkLink>())
     , m_controller(std::make_unique<LinkController>(*m_serial, *m_network))
-    , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log)) {
+    , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log))
+    , m_originals(services.userDataFolder) {
     m_serial->port()->setObjectName(QStringLiteral("MSComm"));
     m_network->socket()->setObjectName(QStringLiteral("网络Client"));
     m_controls = LayOutMainWindow(this);
@@ -193,8 +195,15 @@ void MainWindow::Load() {
     // A save cut short at the last run is tidied before anything is read.
     if (!m_services.stateFolder.isEmpty())
         TidyStateFolder(m_services.stateFolder);
-    if (auto address = LoadAddressFile(loadPath(AddressFileName), m_services.stateFileCodec))
+    const QString addressPath = loadPath(AddressFileName);
+    bool addressWhole = true;
+    if (auto address = LoadAddressFile(addressPath, m_services.stateFileCodec, &addressWhole)) {
+        // The box cuts what it cannot hold.
+        addressWhole = addressWhole && address->size() <= c.host->maxLength();
         c.host->setText(*address);
+    }
+    if (!addressWhole)
+        m_originals.markNotReadWhole(addressPath);
     m_controller->setLinkActive(false);
     m_serial->ConfigureSerialPort(c.portList->currentText(), DeviceLine.speed, DeviceLine.parity,
                                   DeviceLine.dataBits, DeviceLine.stopBits);
@@ -234,10 +243,17 @@ void MainWindow::fillPortList(const QStringList &names) {
 
 void MainWindow::loadStateFiles() {
     const char *codec = m_services.stateFileCodec;
-    const QList<bool> flags = LoadFlagsFile(loadPath(FlagsFileName), ScheduleRowCount, codec);
+    bool whole = true;
+    const QString flagsPath = loadPath(FlagsFileName);
+    const QList<bool> flags = LoadFlagsFile(flagsPath, ScheduleRowCount, codec, &whole);
+    if (!whole)
+        m_originals.markNotReadWhole(flagsPath);
     for (int row = 0; row < flags.size(); ++row)
         m_controls.schedule->setTicked(row, flags[row]);
-    const QList<FileLine> rows = LoadRowsFile(loadPath(RowsFileName), ScheduleRowCount, codec);
+    const QString rowsPath = loadPath(RowsFileName);
+    const QList<FileLine> rows = LoadRowsFile(rowsPath, ScheduleRowCount, codec, &whole);
+    if (!whole)
+        m_originals.markNotReadWhole(rowsPath);
     for (int row = 0; row < rows.size(); ++row) {
         // A line too long to be a row leaves the row as it was.
         if (rows[row])
@@ -324,14 +340,44 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
 
 QStringList MainWindow::saveStateFiles() {
     const char *codec = m_services.stateFileCodec;
+    const auto saved = [this](const QString &name, const auto &save) {
+        const QString path = statePath(name);
+        return keepOriginalBeforeSave(path) && save(path);
+    };
     QStringList failed;
-    if (!SaveAddressFile(statePath(AddressFileName), m_controls.host->text(), codec))
+    if (!saved(AddressFileName, [&](const QString &path) {
+            return SaveAddressFile(path, m_controls.host->text(), codec);
+        }))
         failed << AddressFileName;
-    if (!SaveRowsFile(statePath(RowsFileName), m_controls.schedule->rowTexts(), codec))
+    if (!saved(RowsFileName, [&](const QString &path) {
+            return SaveRowsFile(path, m_controls.schedule->rowTexts(), codec);
+        }))
         failed << RowsFileName;
-    if (!SaveFlagsFile(statePath(FlagsFileName), m_controls.schedule->ticks(), codec))
+    if (!saved(FlagsFileName, [&](const QString &path) {
+            return SaveFlagsFile(path, m_controls.schedule->ticks(), codec);
+        }))
         failed << FlagsFileName;
     return failed;
+}
+
+// A file not read as it stands would lose what was not read: its original
+// is kept before the first save over it, and the log panel says where. A
+// file whose original cannot be kept is not saved over.
+bool MainWindow::keepOriginalBeforeSave(const QString &path) {
+    const std::optional<QString> kept = m_originals.keepBeforeSave(path, m_services.clock->now());
+    if (!kept)
+        return false;
+    if (!kept->isEmpty()) {
+        const QString label = QStringLiteral("已保留原文件：");
+        QString shown = QDir::toNativeSeparators(*kept);
+        // An entry that would reach the log's limit would vanish with it.
+        if (m_log->contentRoom(label) < shown.size())
+            m_log->clear();
+        if (m_log->contentRoom(label) < shown.size())
+            shown = QFileInfo(*kept).fileName();
+        m_log->appendEntry(label, shown);
+    }
+    return true;
 }
 
 void MainWindow::endProgram() {

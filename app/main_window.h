@@ -3,6 +3,7 @@
 #include "main_window_layout.h"
 
 #include "protocol/frame.h"
+#include "state/originalkeeper.h"
 #include "state/statefiles.h"
 
 #include <QPointer>
@@ -39,7 +40,8 @@ struct MainWindowServices {
     QString stateFolder;                   // where 123.ini, 321.ini and 322.ini live
     QString startingFolder;                // a file missing from stateFolder is read from here
     const char *stateFileCodec = GbkCodec; // their encoding, by Qt's name for it
-    std::function<void()> endProgram;      // the last step of the exit
+    QString userDataFolder;           // keeps a file's original where its own folder takes none
+    std::function<void()> endProgram; // the last step of the exit
 };
 
 // 云台控制: the operator's one window. It holds the controls and connects
@@ -111,6 +113,7 @@ private:
     void SchedulerTick();
 
     QStringList saveStateFiles();
+    bool keepOriginalBeforeSave(const QString &path);
     QString statePath(const QString &name) const;
     QString loadPath(const QString &name) const;
 
@@ -135,6 +138,7 @@ private:
     std::unique_ptr<NetworkLink> m_network;
     std::unique_ptr<LinkController> m_controller;
     std::unique_ptr<Transmitter> m_transmitter;
+    OriginalKeeper m_originals; // of the files not read as they stand
     std::unique_ptr<ReceiveGatherer> m_gatherer;
     std::unique_ptr<OperatorCommands> m_commands;
     std::unique_ptr<ScheduledActions> m_scheduled;

@@ -229,12 +229,15 @@ bool GbkLineDecoder::available() const {
 
 // The program's own text without the converter, any other through it.
 QString GbkLineDecoder::decode(QByteArrayView line) {
+    if (line.contains('\0'))
+        m_metNonText = true;
     if (ConvertsThroughIcu(m_codec)) {
         if (std::optional<QString> text = DecodeOwnGbkText(line))
             return *text;
     }
     if (std::optional<QString> text = DecodeStrictly(line, m_codec, m_decoder))
         return *text;
+    m_metNonText = true;
     return DecodeWithEscapes(line, m_codec, m_decoder);
 }
 

@@ -44,10 +44,14 @@ public:
     // program's own texts are read without it, the build found it).
     bool available() const;
     QString decode(QByteArrayView line);
+    // Whether a line decoded so far held bytes that are no GBK text (kept
+    // as escapes) or NUL bytes.
+    bool metNonText() const { return m_metNonText; }
 
 private:
     const char *m_codec;
     std::optional<QStringDecoder> m_decoder; // made at its first use
+    bool m_metNonText = false;
 };
 
 } // namespace tarvelo

@@ -43,14 +43,18 @@ LineRead LineReader::next(QByteArray &line) {
                 ++m_pos;
             break;
         }
-        if (length > MaxSkipBytes)
+        if (length > MaxSkipBytes) {
+            m_abandoned = true;
             return LineRead::End;
+        }
     } while (fill());
     return length <= MaxLineBytes ? LineRead::Line : LineRead::TooLong;
 }
 
 std::optional<QList<FileLine>> ReadGbkLines(const QString &path, qsizetype maxLines,
-                                            const char *codec) {
+                                            const char *codec, bool *whole) {
+    if (whole)
+        *whole = true;
     // A directory, a device or a pipe where a file should be counts as
     // missing; so does a file that could only be read as no text at all.
     GbkLineDecoder decoder(codec);
@@ -62,12 +66,18 @@ std::optional<QList<FileLine>> ReadGbkLines(const QString &path, qsizetype maxLi
     LineReader reader(file);
     QList<FileLine> lines;
     QByteArray bytes;
+    bool asItStands = true;
     while (lines.size() < maxLines) {
         const LineRead read = reader.next(bytes);
-        if (read == LineRead::End)
+        if (read == LineRead::End) {
+            asItStands = asItStands && !reader.abandonedALine();
             break;
+        }
+        asItStands = asItStands && read == LineRead::Line && !bytes.contains('\n');
         lines.append(read == LineRead::Line ? FileLine(decoder.decode(bytes)) : FileLine());
     }
+    if (whole)
+        *whole = asItStands && !decoder.metNonText();
     return lines;
 }
 

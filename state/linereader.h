@@ -36,6 +36,8 @@ public:
     // (then read on to its end and TooLong); End at the end of the device,
     // or inside a line longer than MaxSkipBytes.
     LineRead next(QByteArray &line);
+    // Whether End came inside a line longer than MaxSkipBytes.
+    bool abandonedALine() const { return m_abandoned; }
 
 private:
     bool fill(); // false at the end of the device
@@ -43,6 +45,7 @@ private:
     QIODevice &m_device;
     QByteArray m_block;
     qsizetype m_pos = 0;
+    bool m_abandoned = false;
 };
 
 // One line of a file as read: its text, or nothing for a line longer than
@@ -51,8 +54,10 @@ using FileLine = std::optional<QString>;
 
 // The first lines of a GBK file, at most maxLines, as LineReader cuts them.
 // Nothing when the file cannot be opened as a regular file or the codec is
-// missing.
+// missing. With `whole`, whether these lines were read as they stand: false
+// when one was too long to hold (or ended the reading), held a lone LF (a
+// line end not split on) or held bytes that are no text.
 std::optional<QList<FileLine>> ReadGbkLines(const QString &path, qsizetype maxLines,
-                                            const char *codec = GbkCodec);
+                                            const char *codec = GbkCodec, bool *whole = nullptr);
 
 } // namespace tarvelo

@@ -92,23 +92,27 @@ std::optional<bool> ParseFlag(const QString &line) {
     return std::nullopt;
 }
 
-std::optional<QString> LoadAddressFile(const QString &path, const char *codec) {
-    const std::optional<QList<FileLine>> lines = ReadGbkLines(path, 1, codec);
+std::optional<QString> LoadAddressFile(const QString &path, const char *codec, bool *whole) {
+    const std::optional<QList<FileLine>> lines = ReadGbkLines(path, 1, codec, whole);
     if (!lines || lines->isEmpty())
         return std::nullopt;
     return lines->first();
 }
 
-QList<FileLine> LoadRowsFile(const QString &path, int count, const char *codec) {
-    return ReadGbkLines(path, count, codec).value_or(QList<FileLine>());
+QList<FileLine> LoadRowsFile(const QString &path, int count, const char *codec, bool *whole) {
+    return ReadGbkLines(path, count, codec, whole).value_or(QList<FileLine>());
 }
 
-QList<bool> LoadFlagsFile(const QString &path, int count, const char *codec) {
+QList<bool> LoadFlagsFile(const QString &path, int count, const char *codec, bool *whole) {
     QList<bool> flags;
-    for (const FileLine &line : ReadGbkLines(path, count, codec).value_or(QList<FileLine>())) {
+    for (const FileLine &line :
+         ReadGbkLines(path, count, codec, whole).value_or(QList<FileLine>())) {
         const std::optional<bool> flag = line ? ParseFlag(*line) : std::nullopt;
-        if (!flag)
+        if (!flag) {
+            if (whole)
+                *whole = false;
             break;
+        }
         flags.append(*flag);
     }
     return flags;

@@ -35,9 +35,15 @@ std::optional<bool> ParseFlag(const QString &line);
 // the first line of the address file (nothing if missing, empty or too
 // long), the first `count` row lines (nothing for a line too long, whose row
 // keeps its text), or the flags up to the first bad or too long line.
-std::optional<QString> LoadAddressFile(const QString &path, const char *codec = GbkCodec);
-QList<FileLine> LoadRowsFile(const QString &path, int count, const char *codec = GbkCodec);
-QList<bool> LoadFlagsFile(const QString &path, int count, const char *codec = GbkCodec);
+// With `whole`, whether the file was read as it stands (ReadGbkLines), and
+// for the flags also without a line that is no mark; a file that could not
+// be read at all counts as whole, since nothing of it was taken.
+std::optional<QString> LoadAddressFile(const QString &path, const char *codec = GbkCodec,
+                                       bool *whole = nullptr);
+QList<FileLine> LoadRowsFile(const QString &path, int count, const char *codec = GbkCodec,
+                             bool *whole = nullptr);
+QList<bool> LoadFlagsFile(const QString &path, int count, const char *codec = GbkCodec,
+                          bool *whole = nullptr);
 
 // Each line in GBK with CR LF after it, through WriteStateFile. False, and
 // the file untouched, when a line cannot be encoded or the file written.

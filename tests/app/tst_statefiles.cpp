@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <csignal>
@@ -96,6 +97,8 @@ private slots:
     void lineEndsPastedIntoABoxNeverReachTheFiles();
     void whatGbkCannotHoldIsRefusedWhereItIsTypedOrPasted_data();
     void whatGbkCannotHoldIsRefusedWhereItIsTypedOrPasted();
+    void fileNotReadAsItStandsIsKeptBeforeTheFirstSave_data();
+    void fileNotReadAsItStandsIsKeptBeforeTheFirstSave();
     void missingCodecLeavesTheOldFilesAndNamesThem();
     void endRequestWhileTheExitBoxIsUpEndsWithoutRunningTheExitAgain();
 };
@@ -229,6 +232,47 @@ void StateFilesTest::whatGbkCannotHoldIsRefusedWhereItIsTypedOrPasted() {
         QVERIFY(app.stateFile(RowsFileName)
                     .contains(Gbk(EditedRowText(5, on, off, QStringLiteral("无巡航")))));
     }
+}
+
+void StateFilesTest::fileNotReadAsItStandsIsKeptBeforeTheFirstSave_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("saved"); // what the exit writes over it
+    QByteArray rows;
+    for (int row = 0; row < ScheduleRowCount; ++row)
+        rows += Gbk(InitialRowText(row)) + "\r\n";
+    QTest::newRow("marks with LF line ends")
+        << FlagsFileName << QByteArray("True\n").repeated(ScheduleRowCount)
+        << QByteArray("False\r\n").repeated(ScheduleRowCount);
+    QTest::newRow("a row too long")
+        << RowsFileName << QByteArray(300 * 1024, '7') + "\r\n" + rows.sliced(47) << rows;
+    // More than the box holds: it keeps the first 32,767.
+    QTest::newRow("an address longer than the box")
+        << AddressFileName << QByteArray(40000, '1') + "\r\n"
+        << QByteArray(32767, '1') + "\r\n";
+}
+
+void StateFilesTest::fileNotReadAsItStandsIsKeptBeforeTheFirstSave() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, saved);
+    AppFixture app([&](const QDir &dir) { return writeFile(dir, name, bytes); });
+    QVERIFY(app.prepared);
+    pressExit(app);
+
+    QCOMPARE(app.messages.texts, QStringList());
+    QCOMPARE(app.stateFile(name), saved);
+    // Named for what it is and for when (the fixture's clock).
+    const QString kept = name + QStringLiteral(".original-20240203-090507");
+    QCOMPARE(app.stateFile(kept), bytes);
+    QStringList files = StateFiles + QStringList{kept};
+    files.sort();
+    QCOMPARE(QDir(app.folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    // The log panel, as the operator sees it, says where.
+    const QString log = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"))->toPlainText();
+    QVERIFY2(log.contains(QStringLiteral("已保留原文件：") +
+                          QDir::toNativeSeparators(app.statePath(kept))),
+             qPrintable(log));
 }
 
 void StateFilesTest::missingCodecLeavesTheOldFilesAndNamesThem() {

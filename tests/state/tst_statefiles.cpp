@@ -75,6 +75,9 @@ private slots:
     void largeFileIsReadOnlyAsFarAsNeeded();
     void overlongLineIsPassedOverAndTheLinesAfterItRead();
 
+    void fileNotReadAsItStandsIsToldApart_data();
+    void fileNotReadAsItStandsIsToldApart();
+
     void saveIntoMissingFolderOrOntoDirectoryFails();
     void shortWriteFailsAndKeepsTheOldFile_data();
     void shortWriteFailsAndKeepsTheOldFile();
@@ -475,6 +478,59 @@ void StateFilesTest::overlongLineIsPassedOverAndTheLinesAfterItRead() {
     const QString endless = writeFile(QStringLiteral("endless.ini"),
                                       "first\r\n" + QByteArray(17 * 1024 * 1024, 'x') + "\r\nlast");
     QCOMPARE(ReadGbkLines(endless, 10), QList<FileLine>{first});
+}
+
+void StateFilesTest::fileNotReadAsItStandsIsToldApart_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("whole");
+    QByteArray rows;
+    for (const QString &row : InitialRows())
+        rows += Gbk(row) + "\r\n";
+    const QByteArray flags = QByteArray("True\r\n").repeated(ScheduleRowCount);
+    QByteArray utf16;
+    for (const QString &row : InitialRows().first(3)) {
+        const QString line = row + QStringLiteral("\r\n");
+        utf16 += QByteArray(reinterpret_cast<const char *>(line.utf16()), line.size() * 2);
+    }
+
+    // As the program writes them, or as the reading may leave them out.
+    QTest::newRow("rows as written") << RowsFileName << rows << true;
+    QTest::newRow("rows, fewer lines") << RowsFileName << rows.first(10 * 47) << true;
+    QTest::newRow("rows, lines after the last row") << RowsFileName << rows + "more\r\n" << true;
+    QTest::newRow("rows, CR only")
+        << RowsFileName << QByteArray(rows).replace("\r\n", "\r") << true;
+    QTest::newRow("marks in lower case") << FlagsFileName << flags.toLower() << true;
+    QTest::newRow("address of several lines")
+        << AddressFileName << QByteArray("a\r\nb\r\n") << true;
+    // What a save would lose.
+    QTest::newRow("rows, a line too long")
+        << RowsFileName << QByteArray(300 * 1024, 'x') + "\r\n" + rows << false;
+    QTest::newRow("rows, a line past reading")
+        << RowsFileName << QByteArray(17 * 1024 * 1024, 'x') + "\r\n" + rows << false;
+    QTest::newRow("rows, LF line ends")
+        << RowsFileName << QByteArray(rows).replace("\r\n", "\n") << false;
+    QTest::newRow("rows in UTF-16") << RowsFileName << utf16 << false;
+    QTest::newRow("rows, a byte that is no GBK") << RowsFileName << "\x81\x30" + rows << false;
+    QTest::newRow("marks, LF line ends")
+        << FlagsFileName << QByteArray(flags).replace("\r\n", "\n") << false;
+    QTest::newRow("marks, a word that is no mark")
+        << FlagsFileName << QByteArray("True\r\nTrue\r\nTrue\r\nyes\r\n") << false;
+}
+
+void StateFilesTest::fileNotReadAsItStandsIsToldApart() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, whole);
+    const QString path = writeFile(name, bytes);
+    bool read = !whole;
+    if (name == RowsFileName)
+        LoadRowsFile(path, ScheduleRowCount, GbkCodec, &read);
+    else if (name == FlagsFileName)
+        LoadFlagsFile(path, ScheduleRowCount, GbkCodec, &read);
+    else
+        LoadAddressFile(path, GbkCodec, &read);
+    QCOMPARE(read, whole);
 }
 
 void StateFilesTest::saveIntoMissingFolderOrOntoDirectoryFails() {
