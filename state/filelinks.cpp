@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tarvelo {
@@ -32,6 +33,16 @@ int HardLinkCount(const QString &path) {
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return int(info.st_nlink);
+#endif
+}
+
+bool OwnedByThisUser(const QString &path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return true;
+#else
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == ::geteuid();
 #endif
 }
 

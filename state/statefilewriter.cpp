@@ -113,7 +113,10 @@ QStringList InterruptedSaveCopies(const QString &path) {
 bool RestoreInterruptedSave(const QString &path) {
     for (const QString &copy : InterruptedSaveCopies(path)) {
         QFile kept(copy);
-        if (!QFileInfo(copy).isFile() || !kept.open(QIODevice::ReadOnly))
+        const QFileInfo info(copy);
+        // Only the program's own copy: no link, nothing another user made.
+        if (!info.isFile() || info.isSymLink() || !OwnedByThisUser(copy) ||
+            !kept.open(QIODevice::ReadOnly))
             continue;
         const QByteArray old = kept.readAll();
         kept.close();

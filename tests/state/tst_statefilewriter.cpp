@@ -84,6 +84,7 @@ private slots:
     void inPlaceSaveCutShortReadsBackAsOldOrNew_data();
     void inPlaceSaveCutShortReadsBackAsOldOrNew();
     void temporaryFilesOfASaveCutShortAreRemovedAtStart();
+    void copyThatIsNotTheProgramsOwnIsNeverPutBack();
 
 private:
     QString pathOf(const QString &name) const { return m_dir->filePath(name); }
@@ -156,8 +157,9 @@ void StateFileWriterTest::inPlaceSaveCutShortReadsBackAsOldOrNew() {
                                           [&] { WriteStateFile(path, newBytes); });
         const QByteArray left = ReadFile(path);
         cutInTheMiddle = cutInTheMiddle || (left != oldBytes && left != newBytes);
-        // The next start.
-        TidyStateFolder(m_dir->path());
+        // The next start, by the same user.
+        QVERIFY(!KilledInChild(-1, asNobody ? NobodyId : uid_t(-1),
+                               [&] { TidyStateFolder(m_dir->path()); }));
         const QByteArray readBack = ReadFile(path);
         QVERIFY2(readBack == oldBytes || readBack == newBytes,
                  qPrintable(QStringLiteral("limit %1: %2 bytes").arg(limit).arg(readBack.size())));
@@ -193,6 +195,30 @@ void StateFileWriterTest::temporaryFilesOfASaveCutShortAreRemovedAtStart() {
     expected.sort();
     QCOMPARE(entries(), expected);
     QCOMPARE(ReadFile(path), QByteArray("True\r\n"));
+}
+
+void StateFileWriterTest::copyThatIsNotTheProgramsOwnIsNeverPutBack() {
+#ifdef Q_OS_UNIX
+    const QString path = pathOf(RowsFileName);
+    const QStringList copies = InterruptedSaveCopies(path);
+    const QString planted = pathOf(QStringLiteral("planted"));
+    QVERIFY(WriteFile(planted, "planted\r\n"));
+    // Another user's file in the shared temporary folder, and a link
+    // beside the file.
+    const QString inTemp = copies.constLast();
+    QVERIFY(inTemp.startsWith(QDir::tempPath()));
+    QVERIFY(QFile::link(planted, copies.constFirst()));
+    if (::geteuid() == 0) {
+        QVERIFY(WriteFile(inTemp, "planted\r\n"));
+        QCOMPARE(::chown(QFile::encodeName(inTemp).constData(), NobodyId, gid_t(-1)), 0);
+    }
+    QVERIFY(WriteFile(path, "mine\r\n"));
+    TidyStateFolder(m_dir->path());
+    QFile::remove(inTemp);
+    QCOMPARE(ReadFile(path), QByteArray("mine\r\n"));
+#else
+    QSKIP("links and owners are POSIX here");
+#endif
 }
 
 QTEST_GUILESS_MAIN(StateFileWriterTest)
