@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace tarvelo {
 
 namespace {
@@ -39,8 +41,14 @@ bool OverwriteFrom0(QFile &file, const QByteArray &content) {
 }
 
 // Keeps `old` in the first place of InterruptedSaveCopies that takes it.
+// A copy still there from a save cut short that could not be put back is
+// the only good content left: it is not written over.
 QString KeepOldContent(const QString &path, const QByteArray &old) {
-    for (const QString &copy : InterruptedSaveCopies(path)) {
+    const QStringList copies = InterruptedSaveCopies(path);
+    if (std::any_of(copies.begin(), copies.end(),
+                    [](const QString &copy) { return QFileInfo(copy).isFile(); }))
+        return QString();
+    for (const QString &copy : copies) {
         QDir().mkpath(QFileInfo(copy).absolutePath());
         if (WriteWhole(copy, old))
             return copy;

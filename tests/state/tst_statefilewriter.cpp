@@ -85,6 +85,7 @@ private slots:
     void inPlaceSaveCutShortReadsBackAsOldOrNew();
     void temporaryFilesOfASaveCutShortAreRemovedAtStart();
     void copyThatIsNotTheProgramsOwnIsNeverPutBack();
+    void copyNotYetPutBackIsNeverWrittenOver();
 
 private:
     QString pathOf(const QString &name) const { return m_dir->filePath(name); }
@@ -218,6 +219,30 @@ void StateFileWriterTest::copyThatIsNotTheProgramsOwnIsNeverPutBack() {
     QCOMPARE(ReadFile(path), QByteArray("mine\r\n"));
 #else
     QSKIP("links and owners are POSIX here");
+#endif
+}
+
+void StateFileWriterTest::copyNotYetPutBackIsNeverWrittenOver() {
+#ifdef Q_OS_UNIX
+    // A start that could not put the old content back leaves its copy; the
+    // file itself holds a mix. A later in-place save keeps the copy as it is
+    // and does not write.
+    const QString path = pathOf(RowsFileName);
+    const QString linked = pathOf(QStringLiteral("linked"));
+    QVERIFY(WriteFile(path, "nnnnold\r\n"));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(linked).constData()), 0);
+    const QString copy = InterruptedSaveCopies(path).constFirst();
+    QVERIFY(WriteFile(copy, "oldold\r\n"));
+
+    QVERIFY(!WriteStateFile(path, "new\r\n"));
+    QCOMPARE(ReadFile(copy), QByteArray("oldold\r\n"));
+    QCOMPARE(ReadFile(path), QByteArray("nnnnold\r\n"));
+    TidyStateFolder(m_dir->path());
+    QCOMPARE(ReadFile(linked), QByteArray("oldold\r\n"));
+    QVERIFY(WriteStateFile(path, "new\r\n"));
+    QCOMPARE(ReadFile(linked), QByteArray("new\r\n"));
+#else
+    QSKIP("hard links are made with POSIX calls here");
 #endif
 }
 
