@@ -28,10 +28,10 @@ public:
     // an empty list.
     QStringList take();
 
+private:
     // SerialLink::SearchSerialPorts.
     static QStringList SearchSystemPorts();
 
-private:
     Search m_search;
     QStringList m_found;
     bool m_done = false; // written by the search's thread, read after it ended

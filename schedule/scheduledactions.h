@@ -36,11 +36,6 @@ public:
     // Moshi from the row text, then the on or off action.
     void carryOut(const ScheduleAction &action, const QString &rowText);
 
-    void ScheduleOnAction();
-    void ScheduleOffAction();
-    void SendModeFollowUp(int mode);
-    void SendStopFollowUp();
-
     // The follow-up timers elapsed: send the follow-up, stop the timer.
     void modeFollowUpElapsed();
     void stopFollowUpElapsed();
@@ -49,6 +44,10 @@ public:
     int Moshi() const { return m_Moshi; }
 
 private:
+    void ScheduleOnAction();
+    void ScheduleOffAction();
+    void SendModeFollowUp(int mode);
+    void SendStopFollowUp();
     void sendRepeatedly(Frame (*build)(quint8), QTimer &followUp);
 
     QTimer &m_modeFollowUp;

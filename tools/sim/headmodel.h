@@ -88,11 +88,11 @@ public:
     std::optional<Position> preset(quint8 number) const;
     QList<quint8> presetNumbers() const;
 
+private:
     // Hundredths of a degree as the position replies carry them.
     static quint16 PanHundredths(double degrees);
     static quint16 TiltHundredths(double degrees);
 
-private:
     struct Tour {
         QList<Position> waypoints;
         qsizetype next = 0;

@@ -16,9 +16,9 @@ class SimWindow : public QWidget {
 public:
     SimWindow(Simulator &simulator, const QStringList &endpoints, QWidget *parent = nullptr);
 
+private:
     void appendLine(const QString &line);
 
-private:
     HeadView *m_view;
     QPlainTextEdit *m_frames;
 };
