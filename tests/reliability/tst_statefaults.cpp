@@ -1,6 +1,7 @@
 // The state files when the system refuses them: a folder or files that may
-// not be written at exit, a file that may not be read at start-up, and a
-// disk that fills up during the save. Each case runs the window in a probe
+// not be written at exit, a file that may not be read at start-up, a disk
+// that fills up during the save, and a save killed part way (strace's fault
+// injection). Each case runs the window in a probe
 // process, as an ordinary user where root would ignore the permissions.
 
 #include "asnobody.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,12 +131,15 @@ private slots:
     void diskFullAtExitKeepsTheOldFilesAndNamesThem();
     void folderThatTakesNoNewFileStillGetsItsFilesWritten_data();
     void folderThatTakesNoNewFileStillGetsItsFilesWritten();
+    void inPlaceSaveKilledAtItsWriteLeavesTheOldRowsForTheNextStart();
     void terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardError_data();
     void terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardError();
 
 private:
     QString newStateFolder();
-    ProbeRun runProbe(const QString &folder, const QStringList &options, bool asNobody);
+    // With a tracer (a program and its options), the probe runs below it.
+    ProbeRun runProbe(const QString &folder, const QStringList &options, bool asNobody,
+                      const QStringList &tracer = {});
 
     QTemporaryDir m_base{QDir::tempPath() + QStringLiteral("/tarvelo-statefaults-XXXXXX")};
     QString m_probe;
@@ -173,15 +178,15 @@ QString StateFaultsTest::newStateFolder() {
     return folder;
 }
 
-ProbeRun StateFaultsTest::runProbe(const QString &folder, const QStringList &options,
-                                   bool asNobody) {
+ProbeRun StateFaultsTest::runProbe(const QString &folder, const QStringList &options, bool asNobody,
+                                   const QStringList &tracer) {
     QProcess probe;
     QStringList arguments{folder};
     arguments += options;
-    if (asNobody)
-        probe.start(Runuser(), AsNobody(m_probe, arguments));
-    else
-        probe.start(m_probe, arguments);
+    QStringList command = asNobody ? QStringList{Runuser()} + AsNobody(m_probe, arguments)
+                                   : QStringList{m_probe} + arguments;
+    command = tracer + command;
+    probe.start(command.first(), command.mid(1));
     const bool finished = probe.waitForFinished(60000);
     ProbeRun run = parseProbeOutput(probe.readAllStandardOutput());
     run.finished = finished && probe.exitStatus() == QProcess::NormalExit;
@@ -336,6 +341,40 @@ void StateFaultsTest::folderThatTakesNoNewFileStillGetsItsFilesWritten() {
             rows += gbk(oldRowText(row)) + "\r\n";
         QCOMPARE(readBytes(QDir(folder).filePath(RowsFile)), rows);
     }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), StateFiles);
+}
+
+void StateFaultsTest::inPlaceSaveKilledAtItsWriteLeavesTheOldRowsForTheNextStart() {
+    if (!m_whyNotAsNobody.isEmpty())
+        QSKIP(qPrintable(m_whyNotAsNobody));
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    // The files are nobody's in root's folder: they are written in place.
+    const QString folder = newStateFolder();
+    for (const QString &file : StateFiles)
+        QVERIFY(setOwnerAndMode(QDir(folder).filePath(file), NobodyId, 0644));
+    QVERIFY(setOwnerAndMode(folder, 0, 0755));
+
+    // Killed at the first write into the rows file, as a crash or a power
+    // cut may stop it.
+    const QString rows = QDir(folder).filePath(RowsFile);
+    const ProbeRun killed =
+        runProbe(folder, {QStringLiteral("--exit")}, true,
+                 {strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                  QStringLiteral("/dev/null"), QStringLiteral("-P"), rows, QStringLiteral("-e"),
+                  QStringLiteral("trace=write"), QStringLiteral("-e"),
+                  QStringLiteral("inject=write:signal=SIGKILL:when=1")});
+    QVERIFY2(killed.finished && !killed.ended, qPrintable(killed.errors));
+
+    // The next start shows the rows of before.
+    const ProbeRun next = runProbe(folder, {}, true);
+    QVERIFY2(next.finished && next.exitCode == 0, qPrintable(next.errors));
+    QStringList oldRows;
+    for (int row = 0; row < RowCount; ++row)
+        oldRows << oldRowText(row);
+    QCOMPARE(next.rows, oldRows);
+    QCOMPARE(next.ticks.count(true), OldTickedRows.size());
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), StateFiles);
 }
 
