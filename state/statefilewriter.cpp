@@ -1,6 +1,6 @@
 #include "state/statefilewriter.h"
 
-#include "state/filelinks.h"
+#include "state/filesystem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -68,10 +68,11 @@ bool WriteInPlace(const QString &path, const QByteArray &content) {
     // Without a copy a cut-short save could leave neither content.
     if (copy.isEmpty())
         return false;
-    const bool written = OverwriteFrom0(file, content);
+    // On the disk before the copy goes, or a power cut could leave neither.
+    const bool written = OverwriteFrom0(file, content) && SyncToDisk(file);
     // Put back what was there; if even that fails, the copy stays for the
     // next start to put back.
-    if (written || OverwriteFrom0(file, old))
+    if (written || (OverwriteFrom0(file, old) && SyncToDisk(file)))
         QFile::remove(copy);
     return written;
 }
@@ -129,7 +130,8 @@ bool RestoreInterruptedSave(const QString &path) {
         const QByteArray old = kept.readAll();
         kept.close();
         QFile file(path);
-        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !OverwriteFrom0(file, old))
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) ||
+            !OverwriteFrom0(file, old) || !SyncToDisk(file))
             return false;
         file.close();
         QFile::remove(copy);

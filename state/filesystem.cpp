@@ -1,6 +1,7 @@
-#include "state/filelinks.h"
+#include "state/filesystem.h"
 
 #include <QFile>
+#include <QFileDevice>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -9,6 +10,7 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <io.h>
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -43,6 +45,17 @@ bool OwnedByThisUser(const QString &path) {
 #else
     struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == ::geteuid();
+#endif
+}
+
+bool SyncToDisk(QFileDevice &file) {
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_WIN
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+#else
+    return ::fsync(file.handle()) == 0;
 #endif
 }
 
