@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "directionbutton.h"
 #include "joystickdrive.h"
+#include "keydrive.h"
 #include "operatorcommands.h"
 #include "operatormessages.h"
 #include "platformwindow.h"
@@ -80,6 +81,8 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
                        },
                        [this] { return m_commands->autoCruiseActive(); }},
                       this);
+    // So do the direction keys, through the pad's own buttons.
+    new KeyDrive(this, m_controls.pad);
     Load();
 }
 

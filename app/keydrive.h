@@ -1,0 +1,44 @@
+#pragma once
+
+#include "main_window_layout.h"
+
+#include "protocol/directionkeys.h"
+
+#include <QObject>
+
+class QKeyEvent;
+class QWidget;
+
+namespace tarvelo {
+
+// The direction keys drive the head through the direction pad's buttons,
+// as a mouse holding them would: a key held moves the head, the last key
+// let go sends one stop, key repeat sends nothing. A field that takes
+// typing (a text box, a list) keeps every key while it has the focus. The
+// window losing the keyboard lets go of every key, and while cruise locks
+// the pad the keys move nothing.
+class KeyDrive : public QObject {
+    Q_OBJECT
+public:
+    KeyDrive(QWidget *window, const QList<PadButton> &pad);
+    ~KeyDrive() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool keyPressed(const QKeyEvent &event);
+    bool keyReleased(const QKeyEvent &event);
+    bool drivesWith(const QKeyEvent &event) const;
+    bool isPadButton(const QObject *object) const;
+    bool padLocked() const;
+    void padLockChanged();
+    void follow();
+
+    QWidget *m_window;
+    QList<PadButton> m_pad;
+    DirectionKeys m_keys;
+    DirectionButton *m_holding = nullptr;
+};
+
+} // namespace tarvelo
