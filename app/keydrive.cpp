@@ -61,6 +61,13 @@ KeyDrive::~KeyDrive() {
     qApp->removeEventFilter(this);
 }
 
+void KeyDrive::letGoSilently() {
+    m_keys.silenceHeld();
+    if (m_holding)
+        m_holding->showReleased();
+    m_holding = nullptr;
+}
+
 bool KeyDrive::eventFilter(QObject *watched, QEvent *event) {
     switch (event->type()) {
     case QEvent::KeyPress:

@@ -23,6 +23,10 @@ public:
     KeyDrive(QWidget *window, const QList<PadButton> &pad);
     ~KeyDrive() override;
 
+    // The head was stopped before the link went down: the keys held now
+    // move nothing until they come up, and no button looks pressed by them.
+    void letGoSilently();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

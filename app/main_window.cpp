@@ -81,8 +81,10 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
                        },
                        [this] { return m_commands->autoCruiseActive(); }},
                       this);
-    // So do the direction keys, through the pad's own buttons.
-    new KeyDrive(this, m_controls.pad);
+    // So do the direction keys, through the pad's own buttons. The stop
+    // that goes out before the link goes down stops what the keys held.
+    auto *keys = new KeyDrive(this, m_controls.pad);
+    connect(m_controller.get(), &LinkController::aboutToTakeDown, keys, &KeyDrive::letGoSilently);
     Load();
 }
 

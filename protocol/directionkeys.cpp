@@ -65,10 +65,13 @@ void DirectionKeys::releaseAll() {
 
 void DirectionKeys::setLocked(bool locked) {
     m_locked = locked;
-    if (locked) {
-        for (Held &key : m_held)
-            key.counts = false;
-    }
+    if (locked)
+        silenceHeld();
+}
+
+void DirectionKeys::silenceHeld() {
+    for (Held &key : m_held)
+        key.counts = false;
 }
 
 bool DirectionKeys::isDown(quint32 id) const {

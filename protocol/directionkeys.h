@@ -26,6 +26,9 @@ public:
     // Every key counts as up: the window no longer has the keyboard.
     void releaseAll();
     void setLocked(bool locked);
+    // The keys held now count for nothing until they have come up once:
+    // the head was stopped behind them.
+    void silenceHeld();
 
     bool isDown(quint32 id) const;
     // The direction the keys drive now, 0 for none.

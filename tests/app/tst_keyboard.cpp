@@ -100,6 +100,8 @@ private slots:
     void windowLosingTheKeyboardStopsTheHead_data();
     void windowLosingTheKeyboardStopsTheHead();
     void keysMoveNothingWhileCruiseRuns();
+    void heldKeyIsStoppedBeforeTheLinkGoesDown();
+    void heldKeyIsStoppedBeforeTheProgramEnds();
     void keyHeldAcrossCruiseStartsNothingAfterIt_data();
     void keyHeldAcrossCruiseStartsNothingAfterIt();
 };
@@ -386,6 +388,46 @@ void KeyboardTest::keysMoveNothingWhileCruiseRuns() {
     holdKey(Qt::Key_Left);
     letGoKey(Qt::Key_Left);
     QCOMPARE(peer.read(14).toHex(' '), (Left + Stop).toHex(' '));
+}
+
+void KeyboardTest::heldKeyIsStoppedBeforeTheLinkGoesDown() {
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(readyToDrive(app, peer));
+    holdKey(Qt::Key_Up);
+    QCOMPARE(peer.read(7).toHex(' '), Up.toHex(' '));
+    repeatKey(Qt::Key_Up, {}, 1);
+
+    // The other hand takes the mouse to 断开连接 while the key is held.
+    pressConnect(app);
+    QCOMPARE(peer.read(7).toHex(' '), Stop.toHex(' '));
+    QCOMPARE(caption(app), QStringLiteral("连   接"));
+    QVERIFY(!padButton(app, "上")->isDown());
+
+    // Up again on another link, the key still held: it moves nothing, and
+    // letting it go sends no stop of its own.
+    const QString otherHost = QStringLiteral("127.0.80.2");
+    TcpPeer other(otherHost);
+    QVERIFY(connectNetwork(app, other, otherHost));
+    QVERIFY(tabTo(app.child<QPushButton>(QStringLiteral("连接And断开连接"))));
+    repeatKey(Qt::Key_Up, {}, 1);
+    letGoKey(Qt::Key_Up);
+    QCOMPARE(other.readFor(150), QByteArray());
+    holdKey(Qt::Key_Left);
+    letGoKey(Qt::Key_Left);
+    QCOMPARE(other.read(14).toHex(' '), (Left + Stop).toHex(' '));
+}
+
+void KeyboardTest::heldKeyIsStoppedBeforeTheProgramEnds() {
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(readyToDrive(app, peer));
+    holdKey(Qt::Key_8, Keypad);
+    QCOMPARE(peer.read(7).toHex(' '), Up.toHex(' '));
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    QCOMPARE(app.ended, 1);
+    QCOMPARE(peer.read(7).toHex(' '), Stop.toHex(' '));
+    QCOMPARE(peer.readFor(100), QByteArray());
 }
 
 void KeyboardTest::keyHeldAcrossCruiseStartsNothingAfterIt_data() {

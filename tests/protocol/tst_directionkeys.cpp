@@ -39,7 +39,8 @@ QString LettersOf(quint8 bits) {
 }
 
 // One step: "+3UL" key 3 goes down for up-left, "-3" key 3 comes up,
-// "lock", "unlock", "all" (every key up).
+// "lock", "unlock", "all" (every key up), "silence" (the keys held count
+// for nothing until they come up).
 void Step(DirectionKeys &keys, QStringView step) {
     if (step == u"lock")
         keys.setLocked(true);
@@ -47,6 +48,8 @@ void Step(DirectionKeys &keys, QStringView step) {
         keys.setLocked(false);
     else if (step == u"all")
         keys.releaseAll();
+    else if (step == u"silence")
+        keys.silenceHeld();
     else if (step.startsWith(u'+'))
         keys.press(step.mid(1, 1).toUInt(), BitsOf(step.mid(2)));
     else
@@ -79,6 +82,9 @@ void DirectionKeysTest::heldKeysAddUpToOneDirection_data() {
                                                       << "R R - -";
     QTest::newRow("every key up at once") << "+1U +2R all -1 +3L"
                                           << "U UR - - L";
+    QTest::newRow("silenced keys move nothing, a key pressed after them does")
+        << "+1U +2L silence +1U +3R -1 -2 -3"
+        << "U UL - - R R R -";
     QTest::newRow("a lock silences the held key until it comes up") << "+1U lock unlock -1 +1U"
                                                                     << "U - - - U";
     QTest::newRow("a key pressed under the lock stays silent after it") << "lock +1L unlock +2U -1"
