@@ -17,6 +17,7 @@ private slots:
     void windowIsCentredOnItsFrameOnceShown();
     void laterWindowIsCentredBeforeItIsShown();
     void windowMovedBeforeItIsFramedStaysWhereItWasPut();
+    void windowLargerThanTheScreenShowsItsTitleBarAndLeftSide();
 };
 
 void CentreWindowTest::centredTopLeftSharesTheRoomEvenly_data() {
@@ -101,6 +102,16 @@ void CentreWindowTest::windowMovedBeforeItIsFramedStaysWhereItWasPut() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(50);
     QCOMPARE(window.pos(), QPoint(10, 20));
+}
+
+void CentreWindowTest::windowLargerThanTheScreenShowsItsTitleBarAndLeftSide() {
+    QWidget window;
+    const QRect available = window.screen()->availableGeometry();
+    window.setFixedSize(available.size() + QSize(200, 150));
+    CentreWindow(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.frameGeometry().topLeft(), available.topLeft());
 }
 
 QTEST_MAIN(CentreWindowTest)
