@@ -85,6 +85,12 @@ bool KeyDrive::eventFilter(QObject *watched, QEvent *event) {
         if (isPadButton(watched))
             padLockChanged();
         return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // The mouse takes the pad over: its movement replaces the keys'.
+        if (isPadButton(watched) && static_cast<QWidget *>(watched)->isEnabled())
+            letGoSilently();
+        return false;
     default:
         return false;
     }
@@ -97,6 +103,9 @@ bool KeyDrive::keyPressed(const QKeyEvent &event) {
     if (event.isAutoRepeat() || !drivesWith(event))
         return false;
     m_keys.press(id, DirectionOf(event));
+    // While the mouse holds a button of the pad, the keys wait for it.
+    if (mouseHolds())
+        m_keys.silenceHeld();
     follow();
     return true;
 }
@@ -124,6 +133,12 @@ bool KeyDrive::drivesWith(const QKeyEvent &event) const {
 bool KeyDrive::isPadButton(const QObject *object) const {
     return std::any_of(m_pad.begin(), m_pad.end(),
                        [object](const PadButton &pad) { return pad.button == object; });
+}
+
+bool KeyDrive::mouseHolds() const {
+    return std::any_of(m_pad.begin(), m_pad.end(), [this](const PadButton &pad) {
+        return pad.button->isHeld() && pad.button != m_holding;
+    });
 }
 
 // Locked from the first button the lock disables until the last one it

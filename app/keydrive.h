@@ -16,7 +16,9 @@ namespace tarvelo {
 // let go sends one stop, key repeat sends nothing. A field that takes
 // typing (a text box, a list) keeps every key while it has the focus. The
 // window losing the keyboard lets go of every key, and while cruise locks
-// the pad the keys move nothing.
+// the pad the keys move nothing. The mouse and the keys hold the pad one at
+// a time: a mouse press takes it over from the keys, and keys pressed while
+// the mouse holds it move nothing until they come up.
 class KeyDrive : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +38,7 @@ private:
     bool drivesWith(const QKeyEvent &event) const;
     bool isPadButton(const QObject *object) const;
     bool padLocked() const;
+    bool mouseHolds() const;
     void padLockChanged();
     void follow();
 

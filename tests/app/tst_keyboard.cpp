@@ -100,6 +100,8 @@ private slots:
     void windowLosingTheKeyboardStopsTheHead_data();
     void windowLosingTheKeyboardStopsTheHead();
     void keysMoveNothingWhileCruiseRuns();
+    void mouseAndKeysHoldThePadOneAtATime_data();
+    void mouseAndKeysHoldThePadOneAtATime();
     void heldKeyIsStoppedBeforeTheLinkGoesDown();
     void heldKeyIsStoppedBeforeTheProgramEnds();
     void keyHeldAcrossCruiseStartsNothingAfterIt_data();
@@ -388,6 +390,51 @@ void KeyboardTest::keysMoveNothingWhileCruiseRuns() {
     holdKey(Qt::Key_Left);
     letGoKey(Qt::Key_Left);
     QCOMPARE(peer.read(14).toHex(' '), (Left + Stop).toHex(' '));
+}
+
+void KeyboardTest::mouseAndKeysHoldThePadOneAtATime_data() {
+    QTest::addColumn<bool>("keyFirst");
+    QTest::newRow("a key pressed while the mouse holds ↑") << false;
+    QTest::newRow("the mouse pressing ↑ while a key holds ←") << true;
+}
+
+// Whichever comes second, the head gets one movement and one stop, and
+// only the button that drives looks pressed.
+void KeyboardTest::mouseAndKeysHoldThePadOneAtATime() {
+    QFETCH(bool, keyFirst);
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(readyToDrive(app, peer));
+    auto *up = padButton(app, "上");
+    auto *left = padButton(app, "左");
+    if (keyFirst) {
+        holdKey(Qt::Key_Left);
+        QCOMPARE(peer.read(7).toHex(' '), Left.toHex(' '));
+        QTest::mousePress(up, Qt::LeftButton);
+        QCOMPARE(peer.read(7).toHex(' '), Up.toHex(' ')); // no stop in between
+    } else {
+        QTest::mousePress(up, Qt::LeftButton);
+        QCOMPARE(peer.read(7).toHex(' '), Up.toHex(' '));
+        holdKey(Qt::Key_Left);
+        repeatKey(Qt::Key_Left, {}, 1);
+    }
+    QVERIFY(up->isDown());
+    QVERIFY(!left->isDown());
+    if (!keyFirst) {
+        letGoKey(Qt::Key_Left);
+        QCOMPARE(peer.readFor(100), QByteArray());
+        QVERIFY(up->isDown());
+    }
+
+    QTest::mouseRelease(up, Qt::LeftButton);
+    QCOMPARE(peer.read(7).toHex(' '), Stop.toHex(' '));
+    if (keyFirst) {
+        repeatKey(Qt::Key_Left, {}, 1);
+        letGoKey(Qt::Key_Left);
+    }
+    QCOMPARE(peer.readFor(150), QByteArray());
+    QVERIFY(!up->isDown());
+    QVERIFY(!left->isDown());
 }
 
 void KeyboardTest::heldKeyIsStoppedBeforeTheLinkGoesDown() {
