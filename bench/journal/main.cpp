@@ -11,8 +11,8 @@
 #include "app/clock.h"
 #include "protocol/frame.h"
 #include "protocol/transmitter.h"
-#include "state/journal.h"
-#include "state/journalevents.h"
+#include "journal/journal.h"
+#include "journal/journalevents.h"
 
 #include "../latency/percentiles.h"
 

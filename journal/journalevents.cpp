@@ -1,7 +1,7 @@
-#include "state/journalevents.h"
+#include "journal/journalevents.h"
 
 #include "protocol/commlog.h"
-#include "state/journal.h"
+#include "journal/journal.h"
 
 namespace tarvelo {
 

@@ -1,4 +1,4 @@
-#include "state/journal.h"
+#include "journal/journal.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "protocol/commlog.h"
-#include "state/journal.h"
-#include "state/journalevents.h"
+#include "journal/journal.h"
+#include "journal/journalevents.h"
 
 #include <QDir>
 #include <QFile>
