@@ -1,7 +1,7 @@
 #include "journal/journalevents.h"
 
-#include "protocol/commlog.h"
 #include "journal/journal.h"
+#include "protocol/commlog.h"
 
 namespace tarvelo {
 

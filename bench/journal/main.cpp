@@ -9,10 +9,10 @@
 // full day leaves out, as in a flood.
 
 #include "app/clock.h"
-#include "protocol/frame.h"
-#include "protocol/transmitter.h"
 #include "journal/journal.h"
 #include "journal/journalevents.h"
+#include "protocol/frame.h"
+#include "protocol/transmitter.h"
 
 #include "../latency/percentiles.h"
 

@@ -1,6 +1,6 @@
-#include "protocol/commlog.h"
 #include "journal/journal.h"
 #include "journal/journalevents.h"
+#include "protocol/commlog.h"
 
 #include <QDir>
 #include <QFile>
