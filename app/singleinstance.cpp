@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcInstance, "tarvelo.instance", QtWarningMsg)
@@ -28,6 +29,19 @@ constexpr int AnswerMs = 2000;
 constexpr int LockWaitMs = 2000;
 // A caller that says nothing is not waited for.
 constexpr int SilentCallerMs = 5000;
+
+// The user's own folder for sockets and locks that last one session, where
+// the system gives one (Linux: $XDG_RUNTIME_DIR, closed to other users), so
+// that no other user can take the names first. Elsewhere, and on Windows
+// where the name is a pipe's, the temporary folder.
+QString PrivateFolder() {
+#ifdef Q_OS_UNIX
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return runtime;
+#endif
+    return QString();
+}
 
 QString CanonicalFolder(const QString &folder) {
     const QFileInfo info(folder);
@@ -62,9 +76,12 @@ QString SingleInstance::ServerName(const QString &stateFolder) {
     // Per user as well: another user's copy cannot be reached (the server
     // takes only its own user's calls), nor its socket be taken over.
     const QByteArray key = folder.toUtf8() + '\n' + QDir::homePath().toUtf8();
-    return QStringLiteral("tarvelo-") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
+    const QString name =
+        QStringLiteral("tarvelo-") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
+    const QString privateFolder = PrivateFolder();
+    return privateFolder.isEmpty() ? name : QDir(privateFolder).filePath(name);
 }
 
 SingleInstance::Claim SingleInstance::claim() {
@@ -99,9 +116,9 @@ bool SingleInstance::lock(int waitMs) {
     if (m_lock->error() == QLockFile::LockFailedError)
         return false;
     // The folder takes no new file (its files are written in place): the
-    // lock lives in the temporary folder, named after the folder.
-    m_lock =
-        LockAt(QDir(QDir::tempPath()).filePath(ServerName(m_folder) + QStringLiteral(".lock")));
+    // lock lives beside the socket, named after the folder.
+    const QString name = ServerName(m_folder) + QStringLiteral(".lock");
+    m_lock = LockAt(QDir::isAbsolutePath(name) ? name : QDir(QDir::tempPath()).filePath(name));
     if (m_lock->tryLock(waitMs))
         return true;
     if (m_lock->error() == QLockFile::LockFailedError)

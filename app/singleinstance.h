@@ -39,8 +39,9 @@ public:
 
     // The operator's message when another copy runs and cannot be reached.
     QString alreadyRunningMessage() const;
-    // The name later copies reach this one by: the folder's canonical path
-    // for this user.
+    // The name later copies reach this one by, made from the folder's
+    // canonical path and this user's home: a socket's path in the user's
+    // runtime folder where there is one, else a bare name.
     static QString ServerName(const QString &stateFolder);
 
 signals:

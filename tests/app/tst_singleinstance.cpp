@@ -94,8 +94,12 @@ public:
         m_process.setWorkingDirectory(folder);
         m_process.start(QDir(folder).filePath(ProgramName), QStringList());
     }
+    // Ended as the system ends it, so that it leaves no socket behind.
     ~ProgramCopy() {
-        if (m_process.state() != QProcess::NotRunning) {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
             m_process.kill();
             m_process.waitForFinished(5000);
         }
