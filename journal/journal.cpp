@@ -66,13 +66,17 @@ QString Journal::DayFileName(QDate day) {
 void Journal::record(const QString &event) {
     if (m_closed)
         return;
-    stampAt(m_now());
-    if (m_stampDay != m_day)
+    const qint64 now = m_now();
+    stampAt(now);
+    if (m_stampDay != m_day) {
         startDay(m_stampDay);
+        stampAt(now); // the day that ended may have stamped its last line
+    }
     const QByteArray line = stampedLine(event);
     if (m_dayBytes + line.size() > m_limits.dayBytes) {
         ++m_leftOutLines;
         m_leftOutBytes += line.size();
+        m_lastLeftOut = now;
         return;
     }
     m_pending += line;
@@ -109,9 +113,10 @@ void Journal::startDay(QDate day) {
 }
 
 // The left-out line goes past the cap: it is the one line the cap allows.
+// It bears the time of the last line it counts, within its own day.
 void Journal::endDay() {
     if (m_leftOutLines > 0) {
-        stampAt(m_now());
+        stampAt(m_lastLeftOut);
         m_pending += stampedLine(LeftOutEvent(m_leftOutLines, m_leftOutBytes));
         ++m_pendingLines;
         m_leftOutLines = 0;

@@ -86,6 +86,7 @@ private:
     qint64 m_dayBytes = 0; // in the day's file and gathered for it
     qint64 m_leftOutLines = 0;
     qint64 m_leftOutBytes = 0;
+    qint64 m_lastLeftOut = 0;    // when the last of them came
     qint64 m_unwrittenLines = 0; // dropped while the journal could not be written
     bool m_lineCut = false;      // a failed write may have ended in the middle of a line
     bool m_reported = false;

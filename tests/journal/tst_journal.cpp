@@ -202,6 +202,10 @@ void JournalTest::theLeftOutLineEndsTheDayAndTheNextDayIsWrittenAgain() {
     QCOMPARE(Events(f.day(Today)),
              (QStringList{EventOfLineSize(50), "略去 1 行（50 字节）：当日日志已达上限"}));
     QCOMPARE(Events(f.day(Today.addDays(1))), QStringList{EventOfLineSize(50)});
+    // Each line bears its own day: the left-out one the time of the last line it counts.
+    QVERIFY(f.day(Today).endsWith(
+        "\n2026-12-24 19:00:00.120 略去 1 行（50 字节）：当日日志已达上限\n"));
+    QVERIFY(f.day(Today.addDays(1)).startsWith("2026-12-25 00:00:02.000 x"));
 }
 
 void JournalTest::aRestartOnAFullDayKeepsLeavingOut() {
