@@ -2,7 +2,10 @@
 // the executable, so that the state files are saved beside it. A second copy
 // on the same folder hands over to the first and ends before it touches a
 // file; copies on different folders run side by side; a copy that is gone,
-// however it went, leaves its folder to the next.
+// however it went, leaves its folder to the next. A folder held by a copy
+// that does not answer is not taken from it.
+
+#include "app/singleinstance.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -10,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -144,6 +148,7 @@ private slots:
     void copiesOnDifferentFoldersRunSideBySide();
     void aCopyThatIsGoneLeavesItsFolderToTheNext_data();
     void aCopyThatIsGoneLeavesItsFolderToTheNext();
+    void aFolderHeldByACopyThatDoesNotAnswerStaysItsOwn();
 
 private:
     std::unique_ptr<QTemporaryDir> m_first;
@@ -219,6 +224,21 @@ void SingleInstanceTest::aCopyThatIsGoneLeavesItsFolderToTheNext() {
     ProgramCopy next(folder);
     QVERIFY2(next.waitForFirstTick(), next.errors().constData());
     QTRY_COMPARE_WITH_TIMEOUT(JournalText(folder).count(QStringLiteral("启动 ")), 2, 5000);
+}
+
+void SingleInstanceTest::aFolderHeldByACopyThatDoesNotAnswerStaysItsOwn() {
+    // The lock of a live process (this one) with nobody listening, as of a
+    // copy that hangs.
+    const QString folder = m_first->path();
+    QLockFile held(QDir(folder).filePath(tarvelo::SingleInstance::LockFileName));
+    QVERIFY(held.tryLock(0));
+    const QStringList before = Snapshot(folder);
+
+    tarvelo::SingleInstance instance(folder);
+    QCOMPARE(instance.claim(), tarvelo::SingleInstance::Claim::OtherRunning);
+    QVERIFY(instance.alreadyRunningMessage().startsWith(QStringLiteral("本程序已在运行")));
+    QVERIFY(instance.alreadyRunningMessage().contains(QDir::toNativeSeparators(folder)));
+    QCOMPARE(Snapshot(folder), before);
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)
