@@ -2,8 +2,6 @@
 
 #include <QCommandLineParser>
 
-#include <cstring>
-
 namespace tarvelo::sim {
 
 namespace {
@@ -38,22 +36,14 @@ std::optional<QSize> WindowSize(const QString &text) {
     return QSize(int(*width), int(*height));
 }
 
-} // namespace
-
-bool WantsWindow(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--window") == 0 || std::strcmp(argv[i], "--snapshot") == 0 ||
-            std::strncmp(argv[i], "--snapshot=", 11) == 0)
-            return true;
-    }
-    return false;
-}
-
-std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *error) {
-    QCommandLineParser parser;
+// The options read with `parser`. When help or the version is asked for,
+// *printed is set and nothing else is read.
+std::optional<SimOptions> Read(QCommandLineParser &parser, const QStringList &arguments,
+                               QString *error, bool *printed) {
     parser.setApplicationDescription(
         QStringLiteral("A pan/tilt head with a lamp that answers the Tarvelo command frames."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("Listen on ADDR (default 127.0.0.1)."),
                                     QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
@@ -86,8 +76,10 @@ std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *er
         *error = parser.errorText();
         return std::nullopt;
     }
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
-        parser.process(arguments); // prints the help and exits
+    *printed = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+               parser.isSet(QStringLiteral("version"));
+    if (*printed)
+        return SimOptions{};
     if (!parser.positionalArguments().isEmpty()) {
         *error =
             QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
@@ -136,6 +128,28 @@ std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *er
         }
         options.beside = *size;
     }
+    return options;
+}
+
+} // namespace
+
+bool WantsWindow(int argc, char **argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    QString error;
+    bool printed = false;
+    const auto options = Read(parser, arguments, &error, &printed);
+    return options && !printed && options->window;
+}
+
+std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *error) {
+    QCommandLineParser parser;
+    bool printed = false;
+    const auto options = Read(parser, arguments, error, &printed);
+    if (printed)
+        parser.process(arguments); // prints the help or the version and exits
     return options;
 }
 
