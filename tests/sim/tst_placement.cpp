@@ -43,14 +43,16 @@ void PlacementTest::windowGoesBesideTheCentredWindow_data() {
     QTest::newRow("tall screen, narrow strips: below, level with its centre")
         << QRect(0, 0, 1600, 1200) << QRect(0, 0, 1600, 1200) << QRect(479, 897, 640, 303);
     // No strip holds the smallest window: it goes on top, smallest, into the
-    // corner where it covers the least of the other (one column less on the
-    // right, where centring leaves the odd pixel).
-    QTest::newRow("1600x1000: strips too narrow, lower right corner")
-        << QRect(0, 0, 1600, 1000) << QRect(0, 0, 1600, 1000) << QRect(1240, 700, 360, 300);
-    QTest::newRow("small laptop: lower right corner")
-        << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 768) << QRect(1006, 468, 360, 300);
+    // lower left corner, unless another covers clearly less of the other (the
+    // odd column that centring leaves on the right does not count).
+    QTest::newRow("1600x1000: strips too narrow, lower left corner")
+        << QRect(0, 0, 1600, 1000) << QRect(0, 0, 1600, 1000) << QRect(0, 700, 360, 300);
+    QTest::newRow("small laptop: lower left corner")
+        << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 768) << QRect(0, 468, 360, 300);
     QTest::newRow("tall panel at the bottom: an upper corner covers less")
-        << QRect(0, 0, 1600, 1000) << QRect(0, 0, 1600, 880) << QRect(1240, 0, 360, 300);
+        << QRect(0, 0, 1600, 1000) << QRect(0, 0, 1600, 880) << QRect(0, 0, 360, 300);
+    QTest::newRow("panel on the left: the right corner covers less")
+        << QRect(0, 0, 1600, 1000) << QRect(120, 0, 1480, 1000) << QRect(1240, 700, 360, 300);
     QTest::newRow("screen smaller than the other window: covered alike, lower left")
         << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600) << QRect(0, 300, 360, 300);
     QTest::newRow("screen smaller than the smallest window: the whole screen")

@@ -35,18 +35,17 @@ QString TcpEndpoint(const TcpTransport &tcp) {
     return QStringLiteral("TCP %1:%2").arg(host).arg(tcp.port());
 }
 
-// Beside the program's window rather than under it. The sizes are the
-// windows' inner ones; the frame the window system draws around both is
-// added to them once it is known (the two windows get the same frame), and
-// until then the window is placed as if it had none.
+// Beside the program's window rather than under it. `other` is that
+// window's outer size, its frame included; this window's frame is added to
+// its own sizes once the window system has drawn it, and until then the
+// window is placed as if it had none.
 void PlaceBesideCentredWindow(SimWindow &window, const QSize &other) {
     const QSize wanted = window.size();
-    const auto place = [&window, other, wanted](const QMargins &frame) {
-        const QSize smallest(360, 300);
+    const QSize smallest = QSize(360, 300).expandedTo(window.minimumSizeHint());
+    const auto place = [&window, other, wanted, smallest](const QMargins &frame) {
         const QScreen *screen = window.screen();
-        const QRect outer =
-            PlaceBeside(screen->geometry(), screen->availableGeometry(), other.grownBy(frame),
-                        wanted.grownBy(frame), smallest.grownBy(frame));
+        const QRect outer = PlaceBeside(screen->geometry(), screen->availableGeometry(), other,
+                                        wanted.grownBy(frame), smallest.grownBy(frame));
         window.resize(outer.size().shrunkBy(frame));
         window.move(outer.topLeft()); // a window's position is its frame's
     };

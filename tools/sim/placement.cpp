@@ -75,10 +75,19 @@ QRect InCorner(const QRect &available, const QRect &other, const QSize &minimum)
     const int bottom = available.bottom() + 1 - size.height();
     const std::array corners{QRect(QPoint(left, bottom), size), QRect(QPoint(right, bottom), size),
                              QRect(QPoint(left, top), size), QRect(QPoint(right, top), size)};
-    return *std::min_element(corners.begin(), corners.end(),
-                             [&other](const QRect &a, const QRect &b) {
-                                 return Area(a.intersected(other)) < Area(b.intersected(other));
-                             });
+    // A corner later in the order wins only when it covers clearly less:
+    // the odd pixel left over by centring is no reason to move.
+    const qint64 slack = Area(QRect(QPoint(), size)) / 50;
+    QRect best = corners.front();
+    qint64 bestCovered = Area(best.intersected(other));
+    for (const QRect &corner : corners) {
+        const qint64 covered = Area(corner.intersected(other));
+        if (covered + slack < bestCovered) {
+            best = corner;
+            bestCovered = covered;
+        }
+    }
+    return best;
 }
 
 } // namespace

@@ -15,9 +15,9 @@ namespace tarvelo::sim {
 // allows up to `wanted`, next to that window and level with its centre
 // (right before left before below before above when they tie). Where no
 // strip holds it, it goes on top of that window at `minimum` size, into the
-// corner of `available` where it covers the least of it (the lower left
-// first: there it covers the program's About button rather than its
-// controls).
+// corner of `available` where it covers clearly the least of it, else the
+// first of lower left (there it covers the program's About button rather
+// than its controls), lower right, upper left and upper right.
 QRect PlaceBeside(const QRect &screen, const QRect &available, const QSize &other,
                   const QSize &wanted, const QSize &minimum);
 

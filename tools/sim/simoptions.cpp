@@ -67,7 +67,8 @@ std::optional<SimOptions> Read(QCommandLineParser &parser, const QStringList &ar
                                       QStringLiteral("FILE"));
     const QCommandLineOption beside(
         QStringLiteral("beside"),
-        QStringLiteral("Open the window beside a window of WxH pixels centred on the screen."),
+        QStringLiteral("Open the window beside a window of WxH pixels (its frame included) "
+                       "centred on the screen."),
         QStringLiteral("WxH"));
     parser.addOptions(
         {listen, port, allowRemote, noTcp, pty, address, instant, window, snapshot, beside});
