@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -25,6 +26,7 @@ class CommandLineTest : public QObject {
 private slots:
     void optionsAreAnsweredOnTheTerminal_data();
     void optionsAreAnsweredOnTheTerminal();
+    void simulatorsWindowTakesQtsOwnOptions();
 };
 
 void CommandLineTest::optionsAreAnsweredOnTheTerminal_data() {
@@ -99,6 +101,22 @@ void CommandLineTest::optionsAreAnsweredOnTheTerminal() {
         QCOMPARE(errors, QString());
     else
         QVERIFY2(errors.contains(errorOutput), qPrintable(errors));
+}
+
+// Qt's options reach the window, as they did before help and errors were
+// answered without one.
+void CommandLineTest::simulatorsWindowTakesQtsOwnOptions() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString picture = dir.filePath(QStringLiteral("sim.png"));
+    QProcess process;
+    process.setProcessEnvironment(WithoutDisplay());
+    process.start(QStringLiteral(TARVELO_SIM_PATH),
+                  {QStringLiteral("--no-tcp"), QStringLiteral("-platform"),
+                   QStringLiteral("offscreen"), QStringLiteral("--snapshot"), picture});
+    QVERIFY(process.waitForFinished(20000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QVERIFY(QFile::exists(picture));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

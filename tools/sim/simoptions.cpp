@@ -132,12 +132,44 @@ std::optional<SimOptions> Read(QCommandLineParser &parser, const QStringList &ar
     return options;
 }
 
+// The arguments without Qt's own window-system options ("-platform
+// offscreen"), which QApplication takes away before the options are read.
+QStringList WithoutQtOptions(const QStringList &arguments) {
+    static const QStringList withValue{
+        QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),    QStringLiteral("display"),
+        QStringLiteral("geometry"),        QStringLiteral("session"),
+        QStringLiteral("style"),           QStringLiteral("stylesheet")};
+    static const QStringList flags{QStringLiteral("reverse"), QStringLiteral("nograb"),
+                                   QStringLiteral("dograb"), QStringLiteral("sync"),
+                                   QStringLiteral("widgetcount")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(2)
+                       : argument.startsWith(u'-')              ? argument.mid(1)
+                                                                : QString();
+        const bool joined = name.contains(u'=');
+        name = name.section(u'=', 0, 0);
+        if (i > 0 && withValue.contains(name)) {
+            if (!joined)
+                ++i; // its value
+        } else if (i == 0 || !flags.contains(name)) {
+            kept << argument;
+        }
+    }
+    return kept;
+}
+
 } // namespace
 
 bool WantsWindow(int argc, char **argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    arguments = WithoutQtOptions(arguments);
     QCommandLineParser parser;
     QString error;
     bool printed = false;
