@@ -2,8 +2,6 @@
 
 #include <QCommandLineParser>
 
-#include <cstring>
-
 namespace tarvelo::sim {
 
 namespace {
@@ -38,22 +36,14 @@ std::optional<QSize> WindowSize(const QString &text) {
     return QSize(int(*width), int(*height));
 }
 
-} // namespace
-
-bool WantsWindow(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--window") == 0 || std::strcmp(argv[i], "--snapshot") == 0 ||
-            std::strncmp(argv[i], "--snapshot=", 11) == 0)
-            return true;
-    }
-    return false;
-}
-
-std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *error) {
-    QCommandLineParser parser;
+// The options read with `parser`. When help or the version is asked for,
+// *printed is set and nothing else is read.
+std::optional<SimOptions> Read(QCommandLineParser &parser, const QStringList &arguments,
+                               QString *error, bool *printed) {
     parser.setApplicationDescription(
         QStringLiteral("A pan/tilt head with a lamp that answers the Tarvelo command frames."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("Listen on ADDR (default 127.0.0.1)."),
                                     QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
@@ -77,7 +67,8 @@ std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *er
                                       QStringLiteral("FILE"));
     const QCommandLineOption beside(
         QStringLiteral("beside"),
-        QStringLiteral("Open the window beside a window of WxH pixels centred on the screen."),
+        QStringLiteral("Open the window beside a window of WxH pixels (its frame included) "
+                       "centred on the screen."),
         QStringLiteral("WxH"));
     parser.addOptions(
         {listen, port, allowRemote, noTcp, pty, address, instant, window, snapshot, beside});
@@ -86,8 +77,10 @@ std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *er
         *error = parser.errorText();
         return std::nullopt;
     }
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
-        parser.process(arguments); // prints the help and exits
+    *printed = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+               parser.isSet(QStringLiteral("version"));
+    if (*printed)
+        return SimOptions{};
     if (!parser.positionalArguments().isEmpty()) {
         *error =
             QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
@@ -136,6 +129,60 @@ std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *er
         }
         options.beside = *size;
     }
+    return options;
+}
+
+// The arguments without Qt's own window-system options ("-platform
+// offscreen"), which QApplication takes away before the options are read.
+QStringList WithoutQtOptions(const QStringList &arguments) {
+    static const QStringList withValue{
+        QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),    QStringLiteral("display"),
+        QStringLiteral("geometry"),        QStringLiteral("session"),
+        QStringLiteral("style"),           QStringLiteral("stylesheet")};
+    static const QStringList flags{QStringLiteral("reverse"), QStringLiteral("nograb"),
+                                   QStringLiteral("dograb"), QStringLiteral("sync"),
+                                   QStringLiteral("widgetcount")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(2)
+                       : argument.startsWith(u'-')              ? argument.mid(1)
+                                                                : QString();
+        const bool joined = name.contains(u'=');
+        name = name.section(u'=', 0, 0);
+        if (i > 0 && withValue.contains(name)) {
+            if (!joined)
+                ++i; // its value
+        } else if (i == 0 || !flags.contains(name)) {
+            kept << argument;
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+bool WantsWindow(int argc, char **argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    arguments = WithoutQtOptions(arguments);
+    QCommandLineParser parser;
+    QString error;
+    bool printed = false;
+    const auto options = Read(parser, arguments, &error, &printed);
+    return options && !printed && options->window;
+}
+
+std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *error) {
+    QCommandLineParser parser;
+    bool printed = false;
+    const auto options = Read(parser, arguments, error, &printed);
+    if (printed)
+        parser.process(arguments); // prints the help or the version and exits
     return options;
 }
 
