@@ -63,7 +63,7 @@ public:
     // 退出程序: saves, tells the operator in a box what could not be saved,
     // and ends the program.
     void CmdExit();
-    // The system ends the program (logout, shutdown, SIGTERM): the same
+    // The system ends the program (logout, shutdown, an end signal): the same
     // steps, with what could not be saved on standard error, and an exit
     // already under way ends at once instead of waiting on its box.
     void exitAtSystemRequest();
