@@ -28,6 +28,7 @@ class ScheduleEditor;
 class ScheduleList;
 class SerialLink;
 class SessionEnd;
+class StateAutosave;
 class Transmitter;
 struct LinkView;
 
@@ -111,6 +112,7 @@ private:
     void SchedulerTick();
 
     QStringList saveStateFiles();
+    void watchStateForAutosave();
     QString statePath(const QString &name) const;
     QString loadPath(const QString &name) const;
 
@@ -139,6 +141,7 @@ private:
     std::unique_ptr<OperatorCommands> m_commands;
     std::unique_ptr<ScheduledActions> m_scheduled;
     SessionEnd *m_sessionEnd = nullptr;
+    StateAutosave *m_autosave = nullptr; // the state files, soon after each change
 
     ScheduleEditor *m_editor = nullptr; // built at its first use
     QPointer<AboutWindow> m_about;
