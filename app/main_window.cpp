@@ -9,6 +9,7 @@
 #include "operatormessages.h"
 #include "platformwindow.h"
 #include "sessionend.h"
+#include "stateautosave.h"
 #include "statefolders.h"
 
 #include "feedback/pacedsequence.h"
@@ -80,6 +81,7 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
             m_commands->sendWithAddress(build, FrameOrigin::Schedule);
         });
     m_sessionEnd = new SessionEnd(this);
+    watchStateForAutosave();
     connectEvents();
     // A joystick or gamepad drives the head along the direction pad's road.
     new JoystickDrive({m_controls.panSpeed, m_controls.tiltSpeed,
@@ -226,6 +228,7 @@ void MainWindow::Load() {
     c.cruiseMode->setEnabled(false);
 
     loadStateFiles();
+    m_autosave->takeAsSaved();
     // Form2, loaded hidden with Check1 ticked, is built when it is first
     // needed: editor().
 
@@ -321,6 +324,7 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
     if (m_exitStarted)
         return;
     m_exitStarted = true;
+    m_autosave->stop();
     m_transmitter->stopIfMoving();
     if (m_serial->isOpen())
         m_serial->close();
@@ -345,6 +349,36 @@ QStringList MainWindow::saveStateFiles() {
     if (!SaveFlagsFile(statePath(FlagsFileName), m_controls.schedule->ticks(), codec))
         failed << FlagsFileName;
     return failed;
+}
+
+// Each file is written soon after what it holds changes: a new address, a
+// tick, a confirmed edit (the list's rows change then, never while the
+// editor is being typed into).
+void MainWindow::watchStateForAutosave() {
+    const char *codec = m_services.stateFileCodec;
+    QLineEdit *host = m_controls.host;
+    ScheduleList *schedule = m_controls.schedule;
+    const QList<StateAutosave::File> files{
+        {AddressFileName, [host] { return QStringList{host->text()}; },
+         [=, this] { return SaveAddressFile(statePath(AddressFileName), host->text(), codec); }},
+        {RowsFileName, [schedule] { return schedule->rowTexts(); },
+         [=, this] { return SaveRowsFile(statePath(RowsFileName), schedule->rowTexts(), codec); }},
+        {FlagsFileName,
+         [schedule] {
+             QStringList marks;
+             for (const bool ticked : schedule->ticks())
+                 marks << (ticked ? QStringLiteral("1") : QStringLiteral("0"));
+             return marks;
+         },
+         [=, this] { return SaveFlagsFile(statePath(FlagsFileName), schedule->ticks(), codec); }},
+    };
+    m_autosave = new StateAutosave(files, this);
+    const auto changed = [this] { m_autosave->changed(); };
+    connect(host, &QLineEdit::textChanged, m_autosave, changed);
+    QAbstractItemModel *rows = schedule->model();
+    connect(rows, &QAbstractItemModel::dataChanged, m_autosave, changed);
+    connect(rows, &QAbstractItemModel::rowsInserted, m_autosave, changed);
+    connect(rows, &QAbstractItemModel::rowsRemoved, m_autosave, changed);
 }
 
 void MainWindow::endProgram() {

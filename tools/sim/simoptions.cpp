@@ -1,5 +1,7 @@
 #include "tools/sim/simoptions.h"
 
+#include "link/networklink.h"
+
 #include <QCommandLineParser>
 
 namespace tarvelo::sim {
@@ -12,16 +14,6 @@ std::optional<uint> WholeNumber(const QString &text, uint max) {
     if (!ok || value > max)
         return std::nullopt;
     return value;
-}
-
-// Literal addresses only, so that nothing needs a name lookup.
-std::optional<QHostAddress> ListenAddress(const QString &text) {
-    if (text.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return QHostAddress(QHostAddress::LocalHost);
-    QHostAddress address;
-    if (!address.setAddress(text))
-        return std::nullopt;
-    return address;
 }
 
 // "1037x578"
@@ -88,9 +80,13 @@ std::optional<SimOptions> Read(QCommandLineParser &parser, const QStringList &ar
     }
 
     SimOptions options;
-    const auto listenAddress = ListenAddress(parser.value(listen));
+    // Read as the program reads its 设备IP: a text that would name another
+    // machine there (octal or hexadecimal parts, "127.1", one number) or a
+    // name that needs a lookup is refused here too.
+    const auto listenAddress = DeviceHostAddress(parser.value(listen));
     if (!listenAddress) {
-        *error = QStringLiteral("--listen needs a numeric address, not \"%1\"")
+        *error = QStringLiteral("--listen needs four decimal parts 0-255 (as in 127.0.0.1) or an "
+                                "IPv6 address, not \"%1\"")
                      .arg(parser.value(listen));
         return std::nullopt;
     }
