@@ -166,7 +166,12 @@ void AutosaveTest::startingWritesNothing() {
 
 void AutosaveTest::aFailedSaveSaysNothingAndTheExitStillNamesTheFiles() {
     AppFixture app;
-    QVERIFY(app.folder.remove()); // every save fails
+    // Every save fails: where the folder was stands a plain file, which no
+    // one (the journal neither) can make a folder again.
+    QVERIFY(app.folder.remove());
+    QFile blocker(app.folder.path());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     QVERIFY(app.showActive());
     QVERIFY(typeHost(app, Host));
     QTimer *autosave = app.window->findChild<QTimer *>(QStringLiteral("stateAutosave"));
