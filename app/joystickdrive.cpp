@@ -1,16 +1,13 @@
 #include "joystickdrive.h"
 
-#include "protocol/texttobyte.h"
-
-#include <QComboBox>
 #include <QEvent>
 #include <QWidget>
 
 namespace tarvelo {
 
-JoystickDrive::JoystickDrive(Path path, QWidget *window)
+JoystickDrive::JoystickDrive(HeadCommands &commands, QWidget *window)
     : QObject(window)
-    , m_path(std::move(path))
+    , m_commands(commands)
     , m_poller(this)
     , m_presence(this)
     , m_startTimer(this) {
@@ -51,38 +48,28 @@ void JoystickDrive::startWhenPresent() {
 }
 
 void JoystickDrive::onReading(const StickInput &input) {
-    m_mapper.setLocked(m_path.cruiseRuns());
+    m_mapper.setLocked(m_commands.autoCruiseActive());
     send(m_mapper.reading(input, limits(), m_clock.elapsed()));
 }
 
 void JoystickDrive::onButton(JoystickButton button) {
-    m_path.sendWithAddress(button == JoystickButton::LampOn ? LampOnFrame : LampOffFrame);
+    m_commands.sendWithAddress(button == JoystickButton::LampOn ? LampOnFrame : LampOffFrame,
+                               FrameOrigin::Joystick);
 }
 
 void JoystickDrive::send(const std::optional<Motion> &motion) {
     if (!motion)
         return;
-    if (motion->isStop()) {
-        m_path.sendWithAddress(StopFrame);
-        return;
-    }
-    // A speed field that is no byte stops the move, as it stops a press.
-    const auto fieldOk = [this](bool used, QComboBox *field) {
-        return !used || m_path.fieldByte(field);
-    };
-    const bool panOk = fieldOk(motion->bits & (DirLeft | DirRight), m_path.panSpeed);
-    const bool tiltOk = fieldOk(motion->bits & (DirUp | DirDown), m_path.tiltSpeed);
-    if (panOk && tiltOk)
-        m_path.sendWithAddress(
-            [m = *motion](quint8 address) { return MoveFrame(address, m.bits, m.pan, m.tilt); });
+    if (motion->isStop())
+        m_commands.directionLetGo(FrameOrigin::Joystick);
+    else
+        m_commands.moveAt(motion->bits, motion->pan, motion->tilt, FrameOrigin::Joystick);
 }
 
 SpeedLimits JoystickDrive::limits() const {
     // Read unmarked: the field is marked only when a move needs it.
-    const auto limit = [](QComboBox *field) {
-        return TextToByte(field->currentText()).value_or(0);
-    };
-    return {limit(m_path.panSpeed), limit(m_path.tiltSpeed)};
+    return {m_commands.peekByte(CommandField::PanSpeed).value_or(0),
+            m_commands.peekByte(CommandField::TiltSpeed).value_or(0)};
 }
 
 } // namespace tarvelo

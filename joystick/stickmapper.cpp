@@ -23,18 +23,18 @@ std::optional<quint8> AxisSpeed(int value, quint8 limit) {
 // A pad that reports two opposite directions at once (some PTZ keyboards
 // do) asks for neither of them.
 quint8 WithoutOpposites(quint8 bits) {
-    if ((bits & DirLeft) && (bits & DirRight))
-        bits &= quint8(~(DirLeft | DirRight));
-    if ((bits & DirUp) && (bits & DirDown))
-        bits &= quint8(~(DirUp | DirDown));
+    if ((bits & DirPan) == DirPan)
+        bits &= quint8(~DirPan);
+    if ((bits & DirTilt) == DirTilt)
+        bits &= quint8(~DirTilt);
     return bits;
 }
 
 Motion PadMotion(quint8 bits, SpeedLimits limits) {
     Motion motion{bits, 0, 0};
-    if (bits & (DirLeft | DirRight))
+    if (bits & DirPan)
         motion.pan = limits.pan;
-    if (bits & (DirUp | DirDown))
+    if (bits & DirTilt)
         motion.tilt = limits.tilt;
     return motion;
 }

@@ -11,6 +11,10 @@ Transmitter::Transmitter(const LinkChoice &links, CommLog &log)
     : m_links(links)
     , m_log(log) {}
 
+bool Transmitter::linkUp() const {
+    return m_links.connectedLink() != nullptr;
+}
+
 void Transmitter::SendFrame(Frame &frame, FrameOrigin origin) {
     DeviceLink *link = m_links.connectedLink();
     if (!link)

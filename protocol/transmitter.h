@@ -30,6 +30,8 @@ public:
     // Otherwise writes the checksum into byte 6, logs the frame and writes
     // its seven bytes, in order, to the chosen transport.
     void SendFrame(Frame &frame, FrameOrigin origin = FrameOrigin::Operator);
+    // True while the link indicator reads "断开连接".
+    bool linkUp() const;
 
     // True while a movement went out to some address and no stop after it.
     bool headMayBeMoving() const { return m_moving.any(); }
