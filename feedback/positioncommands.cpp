@@ -51,16 +51,21 @@ int PositionCommands::queryTickCount() const {
 
 void PositionCommands::checkAngle(CommandField box) {
     const bool pan = box == CommandField::PanAngle;
-    if (CheckAngleText(m_commands.text(box), pan ? PanMaximum : TiltMaximum) !=
-        AngleCheck::OutOfRange)
+    const QString text = m_commands.text(box);
+    if (m_commands.isMarked(box) && AngleTextToCount(text))
+        m_commands.mark(box, false);
+    if (CheckAngleText(text, pan ? PanMaximum : TiltMaximum) != AngleCheck::OutOfRange)
         return;
     emit message(pan ? PanRangeMessage : TiltRangeMessage);
     emit fieldRewritten(box, QString());
 }
 
 void PositionCommands::sendAngle(CommandField box, Frame (*build)(quint8, quint16)) {
-    // A box that holds no number has no frame to send.
+    // A box that holds no number has no frame to send; it is marked as a
+    // list whose text is no byte is, so the other angle going out alone
+    // does not pass for both.
     const auto count = AngleTextToCount(m_commands.text(box));
+    m_commands.mark(box, !count);
     if (!count)
         return;
     if (const auto address = m_commands.DeviceAddress())

@@ -32,7 +32,8 @@ public:
     int queryTickCount() const;
 
     // The range test of an angle box (PanAngle or TiltAngle), on every
-    // change of its text.
+    // change of its text. A box marked for holding no number loses its mark
+    // once it holds one.
     void checkAngle(CommandField box);
 
 signals:

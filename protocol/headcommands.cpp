@@ -84,8 +84,13 @@ void HeadCommands::moveAt(quint8 directionBits, quint8 panSpeed, quint8 tiltSpee
 
 void HeadCommands::sendMovement(std::optional<quint8> address, quint8 directionBits,
                                 std::optional<Speeds> speeds, FrameOrigin origin) {
-    if (address && speeds)
+    if (address && speeds) {
         SendFrame(MoveFrame(*address, directionBits, speeds->pan, speeds->tilt), origin);
+        return;
+    }
+    // The operator asked for another movement: the one still running must
+    // not go on unseen.
+    m_transmitter.stopIfMoving(origin);
 }
 
 void HeadCommands::directionLetGo(FrameOrigin origin) {
@@ -97,9 +102,14 @@ void HeadCommands::toggleCruise() {
         emit message(NotConnectedMessage);
         return;
     }
+    // The caption and the pad's lock say what the head was told: with no
+    // address to send to, nothing changes (the field is marked).
+    const auto address = DeviceAddress();
+    if (!address)
+        return;
     m_autoCruiseActive = !m_autoCruiseActive;
     emit cruiseChanged(m_autoCruiseActive);
-    sendWithAddress(m_autoCruiseActive ? CruiseStartFrame : StopFrame);
+    SendFrame(m_autoCruiseActive ? CruiseStartFrame(*address) : StopFrame(*address));
 }
 
 void HeadCommands::cruiseModeSelected(int index) {

@@ -33,14 +33,14 @@ void Transmitter::SendFrame(Frame &frame, FrameOrigin origin) {
         m_observer(frame, origin);
 }
 
-void Transmitter::stopIfMoving() {
+void Transmitter::stopIfMoving(FrameOrigin origin) {
     if (!m_links.connectedLink())
         return;
     for (int address = 0; address < int(m_moving.size()); ++address) {
         if (!m_moving.test(address))
             continue;
         Frame stop = StopFrame(quint8(address));
-        SendFrame(stop);
+        SendFrame(stop, origin);
     }
 }
 

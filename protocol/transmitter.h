@@ -37,8 +37,9 @@ public:
     bool headMayBeMoving() const { return m_moving.any(); }
     // A stop to every address that was told to move and not to stop, so
     // that the head never moves on unseen once the program lets go of the
-    // link. Nothing while no link is up.
-    void stopIfMoving();
+    // link or a movement asked for cannot be sent. Nothing while no link
+    // is up.
+    void stopIfMoving(FrameOrigin origin = FrameOrigin::Operator);
 
 private:
     const LinkChoice &m_links;

@@ -7,6 +7,7 @@
 #include "hextext.h"
 #include "inputdevices.h"
 #include "linkhelpers.h"
+#include "operatorinput.h"
 #include "tcppeer.h"
 #include "virtualstick.h"
 
@@ -122,6 +123,7 @@ private slots:
     void deviceStateSendsItsFrames();
     void sweepSendsAtMostOneFramePer50msAndEndsWithOneStop();
     void cruiseHoldsTheStickAndAfterItTheCentreComesFirst();
+    void speedFieldThatIsNoByteWhileMovingStopsTheHead();
     void nothingIsSentOrLoggedWithoutALink();
     void unpluggingWhileMovingStopsOnceAndANewDeviceDrives();
     void deviceThatComesOffCentreWaitsForTheCentre();
@@ -283,6 +285,34 @@ void JoystickTest::cruiseHoldsTheStickAndAfterItTheCentreComesFirst() {
     for (const Step &step : {HalfRight, Centre, FullRight})
         QVERIFY(session.apply(stick, step));
     QCOMPARE(session.peer.read(7).toHex(' '), FullRightBytes.toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
+}
+
+void JoystickTest::speedFieldThatIsNoByteWhileMovingStopsTheHead() {
+    Session session;
+    QVERIFY(session.connect());
+    QVERIFY(session.show());
+    QVERIFY(session.app.showActive());
+    VirtualStick stick(VirtualStick::Gamepad);
+    QVERIFY(session.reads("tarvelo test gamepad"));
+    QVERIFY(session.apply(stick, FullRight));
+    QCOMPARE(session.peer.read(7).toHex(' '), FullRightBytes.toHex(' '));
+
+    // 水平速度 emptied while the stick holds the head panning right, then
+    // the stick pushed full left: the head is stopped, once, and the field
+    // marked.
+    auto *pan = session.app.child<QComboBox>(QStringLiteral("水平速度"));
+    QVERIFY(typeInto(pan, QString(), 40));
+    for (const Step &step : {FullRight, Step{-32768, 0}, Step{-32768, 0}, Step{-20000, 0}})
+        QVERIFY(session.apply(stick, step));
+    QCOMPARE(session.peer.read(7).toHex(' '), StopBytes.toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
+    QVERIFY(pan->property("invalid").toBool());
+
+    // A speed again, pasted in whole: the stick, still held left, drives.
+    QVERIFY(pasteInto(pan, QStringLiteral("63")));
+    QVERIFY(session.apply(stick, {-32768, 0}));
+    QCOMPARE(session.peer.read(7).toHex(' '), Hex("FF 01 00 04 3F 00 44").toHex(' '));
     QCOMPARE(session.peer.readFor(150), QByteArray());
 }
 
