@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tarvelo {
 
 JoystickDrive::JoystickDrive(HeadCommands &commands, QWidget *window)
@@ -10,16 +12,22 @@ JoystickDrive::JoystickDrive(HeadCommands &commands, QWidget *window)
     , m_commands(commands)
     , m_poller(this)
     , m_presence(this)
-    , m_startTimer(this) {
+    , m_startTimer(this)
+    , m_heldBack(this) {
     m_clock.start();
+    m_heldBack.setSingleShot(true);
+    m_heldBack.setTimerType(Qt::PreciseTimer);
+    connect(&m_heldBack, &QTimer::timeout, this, [this] { onReading(m_lastReading); });
     // A timer of the window's, so that leaving the program stops it too.
     m_startTimer.setSingleShot(true);
     connect(&m_startTimer, &QTimer::timeout, this, &JoystickDrive::startWhenPresent);
     connect(&m_presence, &JoystickPresence::changed, this, &JoystickDrive::startWhenPresent);
     window->installEventFilter(this);
     connect(&m_poller, &JoystickPoller::attached, this, [this] { m_mapper.attach(); });
-    connect(&m_poller, &JoystickPoller::detached, this,
-            [this] { send(m_mapper.detach(m_clock.elapsed())); });
+    connect(&m_poller, &JoystickPoller::detached, this, [this] {
+        m_heldBack.stop();
+        send(m_mapper.detach(m_clock.elapsed()));
+    });
     connect(&m_poller, &JoystickPoller::reading, this, &JoystickDrive::onReading);
     connect(&m_poller, &JoystickPoller::buttonPressed, this, &JoystickDrive::onButton);
 }
@@ -48,8 +56,14 @@ void JoystickDrive::startWhenPresent() {
 }
 
 void JoystickDrive::onReading(const StickInput &input) {
+    m_lastReading = input;
     m_mapper.setLocked(m_commands.autoCruiseActive());
-    send(m_mapper.reading(input, limits(), m_clock.elapsed()));
+    const qint64 now = m_clock.elapsed();
+    send(m_mapper.reading(input, limits(), now));
+    if (const auto until = m_mapper.heldBackUntil())
+        m_heldBack.start(int(std::max<qint64>(*until - now, 0)));
+    else
+        m_heldBack.stop();
 }
 
 void JoystickDrive::onButton(JoystickButton button) {

@@ -53,6 +53,10 @@ private:
     QTimer m_startTimer;
     StickMapper m_mapper;
     QElapsedTimer m_clock;
+    // Offers the last reading again when the gap that held its motion back
+    // ends: a device read on its news says nothing while it is held still.
+    QTimer m_heldBack;
+    StickInput m_lastReading;
 };
 
 } // namespace tarvelo

@@ -66,6 +66,7 @@ void StickMapper::attach() {
 
 std::optional<Motion> StickMapper::detach(qint64 now) {
     m_armed = false;
+    m_heldBackUntil.reset();
     if (m_sent.isStop())
         return std::nullopt;
     return send(Motion{}, now);
@@ -83,6 +84,7 @@ void StickMapper::setLocked(bool locked) {
 
 std::optional<Motion> StickMapper::reading(const StickInput &input, SpeedLimits limits,
                                            qint64 now) {
+    m_heldBackUntil.reset();
     const Motion motion = MotionFor(input, limits);
     m_lastAtRest = motion.isStop();
     if (m_locked)
@@ -92,9 +94,12 @@ std::optional<Motion> StickMapper::reading(const StickInput &input, SpeedLimits 
     m_armed = true;
     if (motion == m_sent)
         return std::nullopt;
-    // Held back, not dropped: the next reading offers the latest motion again.
-    if (m_sentAt && now - *m_sentAt < StickFrameGapMs)
+    // Held back, not dropped: the latest motion is offered again when the
+    // gap ends.
+    if (m_sentAt && now - *m_sentAt < StickFrameGapMs) {
+        m_heldBackUntil = *m_sentAt + StickFrameGapMs;
         return std::nullopt;
+    }
     return send(motion, now);
 }
 

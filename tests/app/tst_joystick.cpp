@@ -122,6 +122,7 @@ private slots:
     void deviceStateSendsItsFrames_data();
     void deviceStateSendsItsFrames();
     void sweepSendsAtMostOneFramePer50msAndEndsWithOneStop();
+    void changeHeldBackByTheGapGoesOutWithoutFurtherNews();
     void cruiseHoldsTheStickAndAfterItTheCentreComesFirst();
     void speedFieldThatIsNoByteWhileMovingStopsTheHead();
     void nothingIsSentOrLoggedWithoutALink();
@@ -265,6 +266,21 @@ void JoystickTest::sweepSendsAtMostOneFramePer50msAndEndsWithOneStop() {
     QVERIFY(frames.contains(FullRightBytes));
     for (const QByteArray &frame : frames.first(frames.size() - 1))
         QCOMPARE(quint8(frame[3]), quint8(DirRight));
+}
+
+void JoystickTest::changeHeldBackByTheGapGoesOutWithoutFurtherNews() {
+    // A device read on its news tells nothing more while it is held still:
+    // the readings are given here as such a device gives them, three and
+    // then silence.
+    Session session;
+    QVERIFY(session.connect());
+    JoystickPoller &poller = session.poller();
+    emit poller.reading(StickInput{});
+    emit poller.reading(StickInput{FullRight.x, 0});
+    emit poller.reading(StickInput{HalfRight.x, 0});
+    QCOMPARE(session.peer.read(14).toHex(' '),
+             (FullRightBytes + Hex("FF 01 00 02 1A 00 1D")).toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
 }
 
 void JoystickTest::cruiseHoldsTheStickAndAfterItTheCentreComesFirst() {
