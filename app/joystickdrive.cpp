@@ -17,7 +17,13 @@ JoystickDrive::JoystickDrive(HeadCommands &commands, QWidget *window)
     m_clock.start();
     m_heldBack.setSingleShot(true);
     m_heldBack.setTimerType(Qt::PreciseTimer);
-    connect(&m_heldBack, &QTimer::timeout, this, [this] { onReading(m_lastReading); });
+    connect(&m_heldBack, &QTimer::timeout, this, &JoystickDrive::offerAgain);
+    // A speed field changed under a stick held still: the head takes the
+    // new speed, or stops if the field is no byte.
+    connect(&m_commands, &HeadCommands::fieldChanged, this, [this](CommandField field) {
+        if (field == CommandField::PanSpeed || field == CommandField::TiltSpeed)
+            offerAgain();
+    });
     // A timer of the window's, so that leaving the program stops it too.
     m_startTimer.setSingleShot(true);
     connect(&m_startTimer, &QTimer::timeout, this, &JoystickDrive::startWhenPresent);
@@ -26,6 +32,7 @@ JoystickDrive::JoystickDrive(HeadCommands &commands, QWidget *window)
     connect(&m_poller, &JoystickPoller::attached, this, [this] { m_mapper.attach(); });
     connect(&m_poller, &JoystickPoller::detached, this, [this] {
         m_heldBack.stop();
+        m_lastReading.reset();
         send(m_mapper.detach(m_clock.elapsed()));
     });
     connect(&m_poller, &JoystickPoller::reading, this, &JoystickDrive::onReading);
@@ -64,6 +71,11 @@ void JoystickDrive::onReading(const StickInput &input) {
         m_heldBack.start(int(std::max<qint64>(*until - now, 0)));
     else
         m_heldBack.stop();
+}
+
+void JoystickDrive::offerAgain() {
+    if (m_lastReading)
+        onReading(*m_lastReading);
 }
 
 void JoystickDrive::onButton(JoystickButton button) {

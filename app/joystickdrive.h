@@ -43,6 +43,7 @@ protected:
 private:
     void startWhenPresent();
     void onReading(const StickInput &input);
+    void offerAgain();
     void onButton(JoystickButton button);
     void send(const std::optional<Motion> &motion);
     SpeedLimits limits() const;
@@ -56,7 +57,9 @@ private:
     // Offers the last reading again when the gap that held its motion back
     // ends: a device read on its news says nothing while it is held still.
     QTimer m_heldBack;
-    StickInput m_lastReading;
+    // The device's last reading, while one is present: offered again also
+    // when a speed field changes, since the device may say nothing more.
+    std::optional<StickInput> m_lastReading;
 };
 
 } // namespace tarvelo

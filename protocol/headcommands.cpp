@@ -131,6 +131,7 @@ void HeadCommands::deviceNumberChosen(const QString &entry) {
 void HeadCommands::fieldEdited(CommandField field, const QString &text) {
     if (isMarked(field) && TextToByte(text))
         mark(field, false);
+    emit fieldChanged(field);
 }
 
 } // namespace tarvelo

@@ -64,7 +64,8 @@ public:
     // A device number chosen in the list while the network is the
     // transport: its entry's text goes into the host's last part.
     void deviceNumberChosen(const QString &entry);
-    // A marked field loses its mark once its text is a byte again.
+    // A field's text changed (typed, pasted, chosen): a marked field loses
+    // its mark once its text is a byte again.
     void fieldEdited(CommandField field, const QString &text);
 
 signals:
@@ -74,6 +75,8 @@ signals:
     void markChanged(tarvelo::CommandField field, bool marked);
     // The program writes a field's text (the speeds at start-up, the host).
     void fieldRewritten(tarvelo::CommandField field, const QString &text);
+    // A field's text changed; a movement that reads it may now be another.
+    void fieldChanged(tarvelo::CommandField field);
 
 private:
     struct Speeds {

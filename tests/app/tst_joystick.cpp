@@ -123,6 +123,7 @@ private slots:
     void deviceStateSendsItsFrames();
     void sweepSendsAtMostOneFramePer50msAndEndsWithOneStop();
     void changeHeldBackByTheGapGoesOutWithoutFurtherNews();
+    void speedFieldChangedUnderAStillStickTakesEffectAtOnce();
     void cruiseHoldsTheStickAndAfterItTheCentreComesFirst();
     void speedFieldThatIsNoByteWhileMovingStopsTheHead();
     void nothingIsSentOrLoggedWithoutALink();
@@ -283,6 +284,29 @@ void JoystickTest::changeHeldBackByTheGapGoesOutWithoutFurtherNews() {
     QCOMPARE(session.peer.readFor(150), QByteArray());
 }
 
+void JoystickTest::speedFieldChangedUnderAStillStickTakesEffectAtOnce() {
+    // A device read on its news, held still at full right: its readings
+    // are given here as it gives them, two and then silence.
+    Session session;
+    QVERIFY(session.connect());
+    QVERIFY(session.app.showActive());
+    JoystickPoller &poller = session.poller();
+    emit poller.reading(StickInput{});
+    emit poller.reading(StickInput{FullRight.x, 0});
+    QCOMPARE(session.peer.read(7).toHex(' '), FullRightBytes.toHex(' '));
+
+    // Emptied: the head stops, without a word from the device.
+    auto *pan = session.app.child<QComboBox>(QStringLiteral("水平速度"));
+    QVERIFY(typeInto(pan, QString(), 40));
+    QCOMPARE(session.peer.read(7).toHex(' '), StopBytes.toHex(' '));
+    QVERIFY(pan->property("invalid").toBool());
+
+    // Another speed pasted in: the head pans right at it.
+    QVERIFY(pasteInto(pan, QStringLiteral("40")));
+    QCOMPARE(session.peer.read(7).toHex(' '), Hex("FF 01 00 02 28 00 2B").toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
+}
+
 void JoystickTest::cruiseHoldsTheStickAndAfterItTheCentreComesFirst() {
     Session session;
     QVERIFY(session.connect());
@@ -319,7 +343,7 @@ void JoystickTest::speedFieldThatIsNoByteWhileMovingStopsTheHead() {
     // marked.
     auto *pan = session.app.child<QComboBox>(QStringLiteral("水平速度"));
     QVERIFY(typeInto(pan, QString(), 40));
-    for (const Step &step : {FullRight, Step{-32768, 0}, Step{-32768, 0}, Step{-20000, 0}})
+    for (const Step &step : {FullRight, Step{-32768, 0}, Step{-20000, 0}, Step{-32768, 0}})
         QVERIFY(session.apply(stick, step));
     QCOMPARE(session.peer.read(7).toHex(' '), StopBytes.toHex(' '));
     QCOMPARE(session.peer.readFor(150), QByteArray());
@@ -339,6 +363,8 @@ void JoystickTest::nothingIsSentOrLoggedWithoutALink() {
     QVERIFY(session.reads("tarvelo test gamepad"));
     for (const Step &step : {FullRight, Step{0, 0, DirDown}, Step{0, 0, 0, 1}, Centre})
         QVERIFY(session.apply(stick, step));
+    // The stop that the gap held back goes (nowhere) before the link comes.
+    QTest::qWait(2 * int(StickFrameGapMs));
     QCOMPARE(session.app.window->commLog().text(), QString());
     QVERIFY(session.app.messages.texts.isEmpty());
 
