@@ -128,6 +128,7 @@ private slots:
     void speedFieldThatIsNoByteWhileMovingStopsTheHead();
     void nothingIsSentOrLoggedWithoutALink();
     void unpluggingWhileMovingStopsOnceAndANewDeviceDrives();
+    void disconnectingWhileTheStickHoldsTheHeadMovingStopsItFirst();
     void deviceThatComesOffCentreWaitsForTheCentre();
     void firstDeviceDrivesAndTheNextTakesOverWhenItGoes();
 };
@@ -393,6 +394,20 @@ void JoystickTest::unpluggingWhileMovingStopsOnceAndANewDeviceDrives() {
     QVERIFY(session.reads("tarvelo test joystick"));
     QVERIFY(session.apply(*stick, HalfRight));
     QCOMPARE(session.peer.read(7).toHex(' '), Hex("FF 01 00 02 1A 00 1D").toHex(' '));
+}
+
+void JoystickTest::disconnectingWhileTheStickHoldsTheHeadMovingStopsItFirst() {
+    Session session;
+    QVERIFY(session.connect());
+    QVERIFY(session.show());
+    VirtualStick stick(VirtualStick::Gamepad);
+    QVERIFY(session.reads("tarvelo test gamepad"));
+    QVERIFY(session.apply(stick, FullRight));
+    QCOMPARE(session.peer.read(7).toHex(' '), FullRightBytes.toHex(' '));
+
+    pressConnect(session.app); // 断开连接, the stick still held right
+    QCOMPARE(caption(session.app), QStringLiteral("连   接"));
+    QCOMPARE(session.peer.readFor(150).toHex(' '), StopBytes.toHex(' '));
 }
 
 void JoystickTest::deviceThatComesOffCentreWaitsForTheCentre() {
