@@ -85,6 +85,9 @@ void HeadCommands::moveAt(quint8 directionBits, quint8 panSpeed, quint8 tiltSpee
 void HeadCommands::sendMovement(std::optional<quint8> address, quint8 directionBits,
                                 std::optional<Speeds> speeds, FrameOrigin origin) {
     if (address && speeds) {
+        // A head moving at another device number (changed meanwhile) stops
+        // first: it is no longer the one being steered.
+        m_transmitter.stopOthersIfMoving(*address, origin);
         SendFrame(MoveFrame(*address, directionBits, speeds->pan, speeds->tilt), origin);
         return;
     }
@@ -94,7 +97,14 @@ void HeadCommands::sendMovement(std::optional<quint8> address, quint8 directionB
 }
 
 void HeadCommands::directionLetGo(FrameOrigin origin) {
-    sendWithAddress(StopFrame, origin);
+    // Also where the movement went, if the device number changed or cannot
+    // be read since.
+    if (const auto address = DeviceAddress()) {
+        SendFrame(StopFrame(*address), origin);
+        m_transmitter.stopOthersIfMoving(*address, origin);
+    } else {
+        m_transmitter.stopIfMoving(origin);
+    }
 }
 
 void HeadCommands::toggleCruise() {

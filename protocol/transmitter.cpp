@@ -34,10 +34,18 @@ void Transmitter::SendFrame(Frame &frame, FrameOrigin origin) {
 }
 
 void Transmitter::stopIfMoving(FrameOrigin origin) {
+    stopMoving(std::nullopt, origin);
+}
+
+void Transmitter::stopOthersIfMoving(quint8 address, FrameOrigin origin) {
+    stopMoving(address, origin);
+}
+
+void Transmitter::stopMoving(std::optional<quint8> except, FrameOrigin origin) {
     if (!m_links.connectedLink())
         return;
     for (int address = 0; address < int(m_moving.size()); ++address) {
-        if (!m_moving.test(address))
+        if (!m_moving.test(address) || address == except)
             continue;
         Frame stop = StopFrame(quint8(address));
         SendFrame(stop, origin);

@@ -4,6 +4,7 @@
 
 #include <bitset>
 #include <functional>
+#include <optional>
 
 namespace tarvelo {
 
@@ -40,8 +41,14 @@ public:
     // link or a movement asked for cannot be sent. Nothing while no link
     // is up.
     void stopIfMoving(FrameOrigin origin = FrameOrigin::Operator);
+    // The same for every address but one: the movements that a movement or
+    // a stop to `address` would otherwise leave running elsewhere (the
+    // device number changed while the head moved).
+    void stopOthersIfMoving(quint8 address, FrameOrigin origin = FrameOrigin::Operator);
 
 private:
+    void stopMoving(std::optional<quint8> except, FrameOrigin origin);
+
     const LinkChoice &m_links;
     CommLog &m_log;
     SentObserver m_observer;

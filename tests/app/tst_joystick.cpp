@@ -126,6 +126,8 @@ private slots:
     void speedFieldChangedUnderAStillStickTakesEffectAtOnce();
     void cruiseHoldsTheStickAndAfterItTheCentreComesFirst();
     void speedFieldThatIsNoByteWhileMovingStopsTheHead();
+    void deviceNumberChangedWhileMovingStopsTheHeadItMoved_data();
+    void deviceNumberChangedWhileMovingStopsTheHeadItMoved();
     void nothingIsSentOrLoggedWithoutALink();
     void unpluggingWhileMovingStopsOnceAndANewDeviceDrives();
     void disconnectingWhileTheStickHoldsTheHeadMovingStopsItFirst();
@@ -354,6 +356,38 @@ void JoystickTest::speedFieldThatIsNoByteWhileMovingStopsTheHead() {
     QVERIFY(pasteInto(pan, QStringLiteral("63")));
     QVERIFY(session.apply(stick, {-32768, 0}));
     QCOMPARE(session.peer.read(7).toHex(' '), Hex("FF 01 00 04 3F 00 44").toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
+}
+
+void JoystickTest::deviceNumberChangedWhileMovingStopsTheHeadItMoved_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<Step>("then");
+    QTest::addColumn<QByteArray>("frames");
+    QTest::newRow("unreadable, then the centre") << "0x" << Centre << StopBytes;
+    QTest::newRow("another, then the centre")
+        << "02" << Centre << Hex("FF 02 00 00 00 00 02 FF 01 00 00 00 00 01");
+    QTest::newRow("another, then another speed")
+        << "02" << HalfRight << Hex("FF 01 00 00 00 00 01 FF 02 00 02 1A 00 1E");
+}
+
+void JoystickTest::deviceNumberChangedWhileMovingStopsTheHeadItMoved() {
+    QFETCH(QString, number);
+    QFETCH(Step, then);
+    QFETCH(QByteArray, frames);
+    Session session;
+    QVERIFY(session.connect());
+    QVERIFY(session.show());
+    QVERIFY(session.app.showActive());
+    VirtualStick stick(VirtualStick::Gamepad);
+    QVERIFY(session.reads("tarvelo test gamepad"));
+    QVERIFY(session.apply(stick, FullRight));
+    QCOMPARE(session.peer.read(7).toHex(' '), FullRightBytes.toHex(' '));
+
+    // Typed into 探照灯 (on the network a number chosen from the list
+    // would take the link down) while the stick holds the head moving.
+    QVERIFY(typeInto(session.app.child<QComboBox>(QStringLiteral("探照灯")), number, 40));
+    QVERIFY(session.apply(stick, then));
+    QCOMPARE(session.peer.read(frames.size()).toHex(' '), frames.toHex(' '));
     QCOMPARE(session.peer.readFor(150), QByteArray());
 }
 
