@@ -12,6 +12,7 @@
 #include "schedule/schedulemodel.h"
 #include "state/statefiles.h"
 
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -104,6 +105,7 @@ private slots:
     void eachEditReachesItsFileSoonWithoutAnExit();
     void startingWritesNothing();
     void aFailedSaveSaysNothingAndTheExitStillNamesTheFiles();
+    void theFirstSaveSoonAfterAChangeKeepsAFileNotReadAsItStands();
     void editsOfAProgramThatIsKilledAreOnDisk();
 };
 
@@ -184,6 +186,25 @@ void AutosaveTest::aFailedSaveSaysNothingAndTheExitStillNamesTheFiles() {
     QCOMPARE(app.messages.texts,
              QStringList{QStringLiteral("以下文件未能保存：123.ini、321.ini、322.ini")});
     QCOMPARE(app.ended, 1);
+}
+
+void AutosaveTest::theFirstSaveSoonAfterAChangeKeepsAFileNotReadAsItStands() {
+    // LF line ends: the marks read as one line that is no mark.
+    const QByteArray original = QByteArray("True\n").repeated(ScheduleRowCount);
+    AppFixture app([&](const QDir &dir) { return writeFile(dir, FlagsFileName, original); });
+    QVERIFY(app.prepared);
+    QVERIFY(app.showActive());
+    QVERIFY(tickRow(app, TickedRow));
+    QTRY_VERIFY_WITH_TIMEOUT(app.stateFile(FlagsFileName) != original, 5000);
+
+    const QString kept = FlagsFileName + QStringLiteral(".original-20240203-090507");
+    QCOMPARE(app.stateFile(kept), original);
+    const QString log = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"))->toPlainText();
+    QVERIFY2(log.contains(QStringLiteral("已保留原文件：")), qPrintable(log));
+    // Kept once: the exit saves over the program's own file.
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    QCOMPARE(QDir(app.folder.path()).entryList({FlagsFileName + QStringLiteral(".original-*")}),
+             QStringList{kept});
 }
 
 void AutosaveTest::editsOfAProgramThatIsKilledAreOnDisk() {
