@@ -122,6 +122,11 @@ void MainWindow::connectLink() {
     connect(m_controller.get(), &LinkController::aboutToTakeDown, this,
             [this] { m_transmitter->stopIfMoving(); });
     connect(m_controller.get(), &LinkController::message, this, &MainWindow::message);
+    // A link that drops and comes back by itself goes on record, once each.
+    connect(m_controller.get(), &LinkController::linkLost, this,
+            [this](const QString &peer) { logLinkEvent(CommLog::LinkLostLabel, peer); });
+    connect(m_controller.get(), &LinkController::linkRestored, this,
+            [this](const QString &peer) { logLinkEvent(CommLog::LinkRestoredLabel, peer); });
 
     // Serial bytes are gathered for three ticks and then read as one chunk;
     // each TCP delivery is a chunk. Either reaches the decoder the same way.
@@ -308,9 +313,8 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
         return;
     m_exitStarted = true;
     m_transmitter->stopIfMoving();
-    if (m_serial->isOpen())
-        m_serial->close();
-    m_network->close();
+    // Both transports closed, and no rebuild of a lost link follows.
+    m_controller->setLinkActive(false);
     const QStringList failed = saveStateFiles();
     if (!failed.isEmpty())
         report(QStringLiteral("以下文件未能保存：%1").arg(failed.join(QStringLiteral("、"))));
@@ -365,6 +369,11 @@ void MainWindow::showLinkView(const LinkView &view) {
 
 void MainWindow::pressConnect() {
     m_controller->press(m_controls.portList->currentText(), m_controls.host->text());
+}
+
+void MainWindow::logLinkEvent(const QString &label, const QString &peer) {
+    const QString time = m_services.clock->now().toString(QStringLiteral("HH:mm:ss"));
+    m_log->appendEntry(label, peer + QStringLiteral("，") + time);
 }
 
 // ---- Commands and feedback ------------------------------------------------

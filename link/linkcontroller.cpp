@@ -1,6 +1,7 @@
 #include "link/linkcontroller.h"
 
 #include "link/networklink.h"
+#include "link/portnames.h"
 #include "link/seriallink.h"
 
 namespace tarvelo {
@@ -22,15 +23,63 @@ const QString NoPermissionMessage =
     QStringLiteral("当前用户无权打开串口 %1！请将用户加入 dialout 组"
                    "（sudo usermod -aG dialout $USER），注销并重新登录后再连接。");
 
+// While a lost link is rebuilt, with the host or the port.
+const QString NetworkRebuildingStatus = QStringLiteral("与 %1 的连接已中断，正在重新连接...");
+const QString SerialRebuildingStatus = QStringLiteral("串口 %1 已断开，正在重新打开...");
+
+// Why the operator's connect failed.
+const QString PortFailedStatus = QStringLiteral("无法打开串口 %1：%2");
+const QString PortNameInvalidStatus = QStringLiteral("无法打开串口：“%1”不是有效的串口名");
+const QString NoPortStatus = QStringLiteral("无法打开串口：未选择串口");
+const QString HostFailedStatus = QStringLiteral("无法连接到 %1：%2");
+const QString HostInvalidStatus = QStringLiteral("无法连接：“%1”不是有效的 IP 地址");
+const QString NoHostStatus = QStringLiteral("无法连接：未填写 IP 地址");
+
+const QString NotASerialPortReason = QStringLiteral("不是可用的串口设备");
+
+QString PortFailure(SerialLink::OpenResult result, QSerialPort::SerialPortError error) {
+    switch (result) {
+    case SerialLink::OpenResult::Busy:
+        return QStringLiteral("已被其它程序打开");
+    case SerialLink::OpenResult::NotAllowed:
+        return QStringLiteral("当前用户无权访问");
+    case SerialLink::OpenResult::Failed:
+    case SerialLink::OpenResult::Opened:
+        break;
+    }
+    if (error == QSerialPort::DeviceNotFoundError)
+        return QStringLiteral("串口不存在");
+    return NotASerialPortReason;
+}
+
+QString HostFailure(QAbstractSocket::SocketError error) {
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("连接被拒绝");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("网络不可达");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("设备无应答");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("连接被设备关闭");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("无权访问网络");
+    default:
+        return QStringLiteral("网络错误");
+    }
+}
+
 LinkKind LinkKindOf(State state) {
     switch (state) {
     case State::SerialReady:
     case State::SerialOpen:
     case State::SerialStalled:
+    case State::SerialRebuilding:
         return LinkKind::Serial;
     case State::NetworkReady:
     case State::NetworkConnecting:
     case State::NetworkConnected:
+    case State::NetworkRebuilding:
         return LinkKind::Network;
     }
     return LinkKind::Serial;
@@ -38,6 +87,10 @@ LinkKind LinkKindOf(State state) {
 
 bool IsUp(State state) {
     return state == State::SerialOpen || state == State::NetworkConnected;
+}
+
+bool IsRebuilding(State state) {
+    return state == State::SerialRebuilding || state == State::NetworkRebuilding;
 }
 
 bool IsReady(State state) {
@@ -54,8 +107,11 @@ LinkController::LinkController(SerialLink &serial, NetworkLink &network, QObject
     // which announces the whole view.
     m_publishedView.caption = ConnectCaption;
     connect(&m_network, &NetworkLink::connected, this, &LinkController::onNetworkConnected);
+    connect(&m_network, &NetworkLink::attemptFailed, this, &LinkController::onNetworkAttemptFailed);
     connect(&m_network, &NetworkLink::lost, this, &LinkController::onNetworkLost);
     connect(&m_serial, &SerialLink::lost, this, &LinkController::onSerialLost);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &LinkController::attemptRebuild);
 }
 
 LinkKind LinkController::kind() const {
@@ -80,22 +136,25 @@ DeviceLink *LinkController::connectedLink() const {
 
 LinkView LinkController::view() const {
     const bool serial = kind() == LinkKind::Serial;
-    const bool up = linkUp();
+    // While a lost link is rebuilt the window looks as while it is up,
+    // the switch picture apart: the operator's link, only taken down by
+    // the operator.
+    const bool held = linkUp() || IsRebuilding(m_state);
     LinkView view;
     view.serialTicked = serial;
     view.networkTicked = !serial;
-    view.caption = up ? DisconnectCaption : ConnectCaption;
-    view.switchOn = up;
+    view.caption = held ? DisconnectCaption : ConnectCaption;
+    view.switchOn = linkUp();
     view.status = m_status;
-    view.serialBoxEnabled = !up || (m_state == State::SerialOpen && m_serialMessageUp);
+    view.serialBoxEnabled = !held || (m_state == State::SerialOpen && m_serialMessageUp);
     view.networkBoxEnabled = view.serialBoxEnabled;
-    view.searchEnabled = !up;
+    view.searchEnabled = !held;
     if (serial) {
-        view.portListEnabled = !up;
+        view.portListEnabled = !held;
         view.hostEnabled = m_hostEnabledAfterSerialDisconnect;
     } else {
-        view.portListEnabled = !up && m_portListEnabledAfterDeviceChange;
-        view.hostEnabled = !up;
+        view.portListEnabled = !held && m_portListEnabledAfterDeviceChange;
+        view.hostEnabled = !held;
     }
     return view;
 }
@@ -169,11 +228,22 @@ void LinkController::disconnectPress() {
 void LinkController::connectSerial(const QString &portName) {
     if (!m_serial.SetSerialPortSettings(portName, DeviceLine.speed, DeviceLine.parity,
                                         DeviceLine.dataBits, DeviceLine.stopBits)) {
+        if (portName.trimmed().isEmpty())
+            m_status = NoPortStatus;
+        else if (PortNames::DeviceFor(portName).isEmpty())
+            m_status = PortNameInvalidStatus.arg(portName);
+        else
+            m_status = PortFailedStatus.arg(PortNames::DisplayName(portName), NotASerialPortReason);
         setState(State::SerialStalled);
         return;
     }
-    switch (m_serial.open()) {
+    const SerialLink::OpenResult result = m_serial.open();
+    if (result != SerialLink::OpenResult::Opened)
+        m_status =
+            PortFailedStatus.arg(m_serial.displayName(), PortFailure(result, m_serial.openError()));
+    switch (result) {
     case SerialLink::OpenResult::Busy:
+        publishView();
         emit message(m_serial.displayName() + PortBusySuffix);
         return;
     case SerialLink::OpenResult::NotAllowed:
@@ -197,12 +267,14 @@ void LinkController::connectSerial(const QString &portName) {
     publishView();
 }
 
-// Whether the request is refused at once or fails later, the window shows
-// the same: asked for, caption still "连   接".
+// Whether the request is refused at once or fails later, the link stays
+// asked for with the caption "连   接"; the status says why it failed.
 void LinkController::connectNetwork(const QString &host) {
     if (m_network.connectTo(host, DevicePort)) {
         m_host = host;
         m_serial.close();
+    } else {
+        m_status = host.trimmed().isEmpty() ? NoHostStatus : HostInvalidStatus.arg(host);
     }
     setState(State::NetworkConnecting);
 }
@@ -221,29 +293,92 @@ void LinkController::selectNetwork() {
 }
 
 void LinkController::onNetworkConnected() {
+    if (m_state == State::NetworkRebuilding) {
+        restore(State::NetworkConnected, ConnectedToPrefix + m_host, m_host);
+        return;
+    }
     if (m_state != State::NetworkConnecting)
         return;
     m_status = ConnectedToPrefix + m_host;
     m_portListEnabledAfterDeviceChange = false;
     setState(State::NetworkConnected);
-    emit message(ConnectedMessage);
+    // A device that accepted and hung up at once has no link to announce;
+    // its loss arrives next and the link is rebuilt.
+    if (m_state == State::NetworkConnected && m_network.peerStillThere())
+        emit message(ConnectedMessage);
 }
 
-// A link that went away by itself is taken down as a press would, so the
-// window never shows a dead link as up and the next press connects again.
+void LinkController::onNetworkAttemptFailed(QAbstractSocket::SocketError error) {
+    if (m_state == State::NetworkRebuilding) {
+        scheduleAttempt();
+    } else if (m_state == State::NetworkConnecting) {
+        m_status = HostFailedStatus.arg(m_host, HostFailure(error));
+        publishView();
+    }
+}
+
 void LinkController::onNetworkLost() {
     if (m_state == State::NetworkConnected)
-        disconnectPress();
+        beginRebuilding(State::NetworkRebuilding, NetworkRebuildingStatus.arg(m_host), m_host);
 }
 
 void LinkController::onSerialLost() {
+    const QString port = m_serial.displayName();
     if (m_state == State::SerialOpen)
-        disconnectPress();
+        beginRebuilding(State::SerialRebuilding, SerialRebuildingStatus.arg(port), port);
+}
+
+// Nobody may be at the window: the loss goes on record and into the
+// status, never into a message that waits for someone.
+void LinkController::beginRebuilding(State state, const QString &status, const QString &peer) {
+    if (m_upSince.isValid() && m_upSince.elapsed() >= StableLink.count())
+        m_pauses.restart();
+    m_status = status;
+    setState(state);
+    emit linkLost(peer);
+    scheduleAttempt();
+}
+
+void LinkController::scheduleAttempt() {
+    if (m_state == State::SerialRebuilding)
+        m_retry.start(SerialRetryInterval);
+    else if (m_state == State::NetworkRebuilding)
+        m_retry.start(m_pauses.next());
+}
+
+void LinkController::attemptRebuild() {
+    if (m_state == State::SerialRebuilding) {
+        // The port is opened by the name it was given, so a link such as
+        // /dev/ptz-head is followed afresh to wherever it points now.
+        if (m_serial.open() == SerialLink::OpenResult::Opened)
+            restore(State::SerialOpen,
+                    m_serial.displayName() + PortOpenedInfix + m_serial.lineSettings(),
+                    m_serial.displayName());
+        else
+            scheduleAttempt();
+    } else if (m_state == State::NetworkRebuilding) {
+        // An answer, or its absence within NetworkLink::AnswerTimeout, comes
+        // back as connected or attemptFailed.
+        if (!m_network.connectTo(m_host, DevicePort))
+            scheduleAttempt();
+    }
+}
+
+void LinkController::restore(State state, const QString &status, const QString &peer) {
+    m_status = status;
+    setState(state);
+    emit linkRestored(peer);
 }
 
 void LinkController::setState(State state) {
     const bool changed = state != m_state;
     m_state = state;
+    if (!IsRebuilding(state))
+        m_retry.stop();
+    if (IsReady(state))
+        m_pauses.restart();
+    if (changed && IsUp(state))
+        m_upSince.start();
     publishView();
     if (changed)
         emit stateChanged(m_state);

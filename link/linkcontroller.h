@@ -1,9 +1,15 @@
 #pragma once
 
+#include "link/retrypauses.h"
 #include "protocol/devicelink.h"
 
+#include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <chrono>
 
 namespace tarvelo {
 
@@ -30,7 +36,10 @@ struct LinkView {
 };
 
 // The transport choice and the connect/disconnect cycle of the main window.
-// It also says which link the frames go out on.
+// It also says which link the frames go out on. A link the operator brought
+// up and did not take down is rebuilt whenever it is lost: the TCP
+// connection after growing pauses (RetryPauses), the serial port by its name
+// about once a second.
 class LinkController : public QObject, public LinkChoice {
     Q_OBJECT
 public:
@@ -42,8 +51,16 @@ public:
         NetworkReady,
         NetworkConnecting,
         NetworkConnected,
+        SerialRebuilding,  // the open port was lost; it is opened again
+        NetworkRebuilding, // the connection was lost; it is made again
     };
     Q_ENUM(State)
+
+    static constexpr std::chrono::milliseconds SerialRetryInterval{1000};
+    // A link that stayed up this long is lost afresh: the pauses before the
+    // TCP attempts start again from none. A link that keeps dropping soon
+    // after it came back waits longer each time.
+    static constexpr std::chrono::milliseconds StableLink = RetryPauses::Longest;
 
     static inline const QString ConnectCaption = QStringLiteral("连   接");
     static inline const QString DisconnectCaption = QStringLiteral("断开连接");
@@ -80,6 +97,12 @@ signals:
     void viewChanged(const LinkView &view);
     // Only on a change; the view has been announced by then.
     void stateChanged(State state);
+    // A link the operator brought up was lost and is being rebuilt; once per
+    // loss, not per attempt. `peer` is the host or the port as the status
+    // names it.
+    void linkLost(const QString &peer);
+    // The lost link is up again. Nothing has been sent on it.
+    void linkRestored(const QString &peer);
     // An operator message (title 提示信息, one OK button). Emitted in the
     // middle of a handler; the handler goes on when the receiver returns.
     void message(const QString &text);
@@ -92,8 +115,14 @@ private:
     void selectSerial();
     void selectNetwork();
     void onNetworkConnected();
+    void onNetworkAttemptFailed(QAbstractSocket::SocketError error);
     void onNetworkLost();
     void onSerialLost();
+
+    void beginRebuilding(State state, const QString &status, const QString &peer);
+    void scheduleAttempt();
+    void attemptRebuild();
+    void restore(State state, const QString &status, const QString &peer);
 
     // The one writer of the state. The view is announced first, then the
     // state if it changed.
@@ -113,9 +142,14 @@ private:
     // The connected message of a serial connect is up; the transport boxes
     // are disabled only once the operator has closed it.
     bool m_serialMessageUp = false;
-    // The host of the last connect request, named when it answers.
+    // The host of the last connect request, named when it answers and
+    // asked again when the connection is rebuilt.
     QString m_host;
     LinkView m_publishedView;
+
+    QTimer m_retry; // runs only while a link is being rebuilt
+    RetryPauses m_pauses;
+    QElapsedTimer m_upSince;
 };
 
 } // namespace tarvelo
