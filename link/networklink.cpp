@@ -106,8 +106,9 @@ bool NetworkLink::peerStillThere() const {
 
 void NetworkLink::onConnected() {
     m_answerDeadline.stop();
-    // Only a connected socket takes the option.
+    // Only a connected socket takes the options.
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    TcpLiveness::WatchForDeadPeer(m_socket.socketDescriptor());
     m_established = true;
     emit connected();
 }

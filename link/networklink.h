@@ -23,7 +23,8 @@ std::optional<QHostAddress> DeviceHostAddress(const QString &host);
 
 // The TCP client of the main window; the program is always the client. Each
 // delivery of the socket is one chunk (dataArrived); lost() comes when an
-// established connection was closed by the device or broke.
+// established connection was closed by the device, broke, or the device
+// stopped answering (TcpLiveness).
 class NetworkLink : public DeviceLink {
     Q_OBJECT
 public:
