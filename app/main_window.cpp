@@ -125,8 +125,12 @@ void MainWindow::connectLink() {
     // A link that drops and comes back by itself goes on record, once each.
     connect(m_controller.get(), &LinkController::linkLost, this,
             [this](const QString &peer) { logLinkEvent(CommLog::LinkLostLabel, peer); });
-    connect(m_controller.get(), &LinkController::linkRestored, this,
-            [this](const QString &peer) { logLinkEvent(CommLog::LinkRestoredLabel, peer); });
+    // A stop dropped while the link was away (a pad released meanwhile) goes
+    // out first: the head has moved on unseen since.
+    connect(m_controller.get(), &LinkController::linkRestored, this, [this](const QString &peer) {
+        logLinkEvent(CommLog::LinkRestoredLabel, peer);
+        m_transmitter->stopIfMoving();
+    });
 
     // Serial bytes are gathered for three ticks and then read as one chunk;
     // each TCP delivery is a chunk. Either reaches the decoder the same way.

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <poll.h>
@@ -110,6 +111,7 @@ private slots:
     void commandsIntoAVanishedPtyLeaveAWindowThatRecovers();
     void linkLostWhileTheConnectedMessageIsUpIsRebuilt_data();
     void linkLostWhileTheConnectedMessageIsUpIsRebuilt();
+    void aHeadLeftMovingWhileThePortWasGoneIsStoppedWhenItReturns();
 };
 
 void LinkFaultsTest::deviceHangingUpIsConnectedAgainByItself_data() {
@@ -350,6 +352,34 @@ void LinkFaultsTest::linkLostWhileTheConnectedMessageIsUpIsRebuilt() {
 
     QCOMPARE(caption(app), DisconnectCaption);
     QCOMPARE(lost.count(), 1);
+    QCOMPARE(app.messages.texts, QStringList{ConnectedMessage});
+}
+
+// The pad was released while the port was gone, so its stop never left;
+// the head has moved on unseen ever since.
+void LinkFaultsTest::aHeadLeftMovingWhileThePortWasGoneIsStoppedWhenItReturns() {
+    AppFixture app;
+    PtyPair first;
+    PtyPair second;
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("ptz-head"));
+    QVERIFY(first.ok() && second.ok() && QFile::link(first.slavePath(), name));
+    QVERIFY(chooseTransport(app, QStringLiteral("串口")));
+    QVERIFY(typeInto(app.child<QComboBox>(QStringLiteral("ComboComm")), name));
+    pressConnect(app);
+    QCOMPARE(caption(app), DisconnectCaption);
+
+    auto *up = app.child<QPushButton>(QStringLiteral("上"));
+    QTest::mousePress(up, Qt::LeftButton);
+    QCOMPARE(readPty(app, first, 7).mid(0, 4).toHex(' '), QByteArray("ff 00 00 08"));
+    first.closeMaster();
+    QVERIFY(QFile::remove(name));
+    QTRY_COMPARE(app.window->linkController().state(), State::SerialRebuilding);
+    QTest::mouseRelease(up, Qt::LeftButton);
+
+    QVERIFY(QFile::link(second.slavePath(), name));
+    QTRY_COMPARE(app.window->linkController().state(), State::SerialOpen);
+    QCOMPARE(readPty(app, second, 7).toHex(' '), QByteArray("ff 00 00 00 00 00 00"));
     QCOMPARE(app.messages.texts, QStringList{ConnectedMessage});
 }
 
