@@ -369,6 +369,9 @@ void MainWindow::showLinkView(const LinkView &view) {
     c.switchOff->setVisible(!view.switchOn);
     c.connectButton->setText(view.caption);
     c.status->setText(view.status);
+    // A status wider than the box shows its beginning, where it says what
+    // happened, rather than its tail.
+    c.status->setCursorPosition(0);
 }
 
 void MainWindow::pressConnect() {

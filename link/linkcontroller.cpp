@@ -24,8 +24,8 @@ const QString NoPermissionMessage =
                    "（sudo usermod -aG dialout $USER），注销并重新登录后再连接。");
 
 // While a lost link is rebuilt, with the host or the port.
-const QString NetworkRebuildingStatus = QStringLiteral("与 %1 的连接已中断，正在重新连接...");
-const QString SerialRebuildingStatus = QStringLiteral("串口 %1 已断开，正在重新打开...");
+const QString NetworkRebuildingStatus = QStringLiteral("连接中断，正在重新连接 %1");
+const QString SerialRebuildingStatus = QStringLiteral("串口断开，正在重新打开 %1");
 
 // Why the operator's connect failed.
 const QString PortFailedStatus = QStringLiteral("无法打开串口 %1：%2");

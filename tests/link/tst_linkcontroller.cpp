@@ -263,9 +263,8 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
     const QString deviceChanged = QStringLiteral("设备已断开连接");
     const QString connectedTo = QStringLiteral("已连接到 : ") + DeviceHost;
     const QString busy = QStringLiteral("{busy}已被其它程序打开，请选择其它串口！");
-    const QString serialLost = QStringLiteral("串口 {free} 已断开，正在重新打开...");
-    const QString networkLost =
-        QStringLiteral("与 %1 的连接已中断，正在重新连接...").arg(DeviceHost);
+    const QString serialLost = QStringLiteral("串口断开，正在重新打开 {free}");
+    const QString networkLost = QStringLiteral("连接中断，正在重新连接 %1").arg(DeviceHost);
     const QStringList none;
     const QStringList once{Connected};
     const QStringList twice{Connected, Connected};
@@ -634,8 +633,7 @@ void LinkControllerTest::aPortBehindALinkIsOpenedAgainWhereTheLinkNowPoints() {
     // The adapter is pulled out and its name goes with it.
     QVERIFY(bench.run(QStringLiteral("unplug")));
     QVERIFY(QFile::remove(name));
-    QCOMPARE(bench.controller.view().status,
-             QStringLiteral("串口 %1 已断开，正在重新打开...").arg(name));
+    QCOMPARE(bench.controller.view().status, QStringLiteral("串口断开，正在重新打开 %1").arg(name));
     // Gone for a few attempts, then back under another node.
     QTest::qWait(2500);
     QCOMPARE(bench.controller.state(), State::SerialRebuilding);

@@ -142,10 +142,14 @@ void LinkFaultsTest::deviceHangingUpIsConnectedAgainByItself() {
         if (entry.startsWith(u"=="))
             linkEntries << entry.section(u'，', 0, 0);
     });
-    QStringList whileRebuilt; // caption and status the moment the loss is seen
+    // Caption, status and where the status box is scrolled to, the moment
+    // the loss is seen.
+    QStringList whileRebuilt;
     connect(&app.window->linkController(), &LinkController::stateChanged, [&](State state) {
         if (state == State::NetworkRebuilding)
-            whileRebuilt << caption(app) << status(app);
+            whileRebuilt << caption(app) << status(app)
+                         << QString::number(app.child<QLineEdit>(QStringLiteral("TxtStatus"))
+                                                ->cursorPosition());
     });
     if (howItEnds == u"stream") {
         // Each reply a delivery of its own; the device hangs up mid-stream.
@@ -163,10 +167,10 @@ void LinkFaultsTest::deviceHangingUpIsConnectedAgainByItself() {
         peer.client()->disconnectFromHost();
     }
 
-    QTRY_COMPARE(whileRebuilt.size(), 2);
-    QCOMPARE(whileRebuilt,
-             (QStringList{DisconnectCaption,
-                          QStringLiteral("与 %1 的连接已中断，正在重新连接...").arg(FirstHost)}));
+    QTRY_COMPARE(whileRebuilt.size(), 3);
+    QCOMPARE(whileRebuilt, (QStringList{DisconnectCaption,
+                                        QStringLiteral("连接中断，正在重新连接 %1").arg(FirstHost),
+                                        QStringLiteral("0")})); // its beginning in view
     QTRY_COMPARE(app.window->linkController().state(), State::NetworkConnected);
     QCOMPARE(caption(app), DisconnectCaption);
     QCOMPARE(status(app), QStringLiteral("已连接到 : ") + FirstHost);
@@ -193,8 +197,7 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
     auto first = std::make_unique<PtyPair>();
     QVERIFY(first->ok());
     const QString closedStatus = closedStatusOf(*first);
-    const QString lostStatus =
-        QStringLiteral("串口 %1 已断开，正在重新打开...").arg(portNameOf(*first));
+    const QString lostStatus = QStringLiteral("串口断开，正在重新打开 %1").arg(portNameOf(*first));
     QVERIFY(connectSerial(app, *first));
     if (gathering) {
         // The receive timer has started on a reply whose read comes too late.
