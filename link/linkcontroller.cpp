@@ -160,11 +160,14 @@ LinkView LinkController::view() const {
 }
 
 void LinkController::setLinkActive(bool active) {
-    if (active == linkActive())
-        return;
+    // Both transports end closed whatever the state, as at the exit.
     if (!active) {
         m_serial.close();
         m_network.close();
+    }
+    if (active == linkActive())
+        return;
+    if (!active) {
         setState(kind() == LinkKind::Serial ? State::SerialReady : State::NetworkReady);
     } else {
         // Asked for and not up, as after a connect that failed silently.

@@ -1,9 +1,10 @@
 #include "link/tcpliveness.h"
 
 #ifdef Q_OS_WIN
-#include <mstcpip.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// Needs the two above first.
+#include <mstcpip.h>
 #else
 #include <cerrno>
 #include <netinet/in.h>
@@ -26,8 +27,8 @@ constexpr int IdleSeconds = 8;
 
 bool WatchForDeadPeer(qintptr descriptor) {
     const auto socket = SOCKET(descriptor);
-    // Windows sends ten probes, a number that cannot be set: 8 s + 10 x 2 s.
-    constexpr ULONG ProbeIntervalMs = 2000;
+    // Windows sends ten probes, a number that cannot be set: 8 s + 10 x 1 s.
+    constexpr ULONG ProbeIntervalMs = 1000;
     tcp_keepalive values{1, IdleSeconds * 1000, ProbeIntervalMs};
     DWORD returned = 0;
     bool ok = WSAIoctl(socket, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned,

@@ -112,6 +112,7 @@ private slots:
     void linkLostWhileTheConnectedMessageIsUpIsRebuilt_data();
     void linkLostWhileTheConnectedMessageIsUpIsRebuilt();
     void aHeadLeftMovingWhileThePortWasGoneIsStoppedWhenItReturns();
+    void theExitEndsTheRetries();
 };
 
 void LinkFaultsTest::deviceHangingUpIsConnectedAgainByItself_data() {
@@ -384,6 +385,26 @@ void LinkFaultsTest::aHeadLeftMovingWhileThePortWasGoneIsStoppedWhenItReturns() 
     QTRY_COMPARE(app.window->linkController().state(), State::SerialOpen);
     QCOMPARE(readPty(app, second, 7).toHex(' '), QByteArray("ff 00 00 00 00 00 00"));
     QCOMPARE(app.messages.texts, QStringList{ConnectedMessage});
+}
+
+void LinkFaultsTest::theExitEndsTheRetries() {
+    AppFixture app;
+    auto first = std::make_unique<TcpPeer>(FirstHost);
+    QVERIFY(connectNetwork(app, *first, FirstHost));
+    QSignalSpy refused(&app.window->networkLink(), &NetworkLink::attemptFailed);
+    first.reset(); // the device goes away, and its connection with it
+    // Between two attempts: the next one is about a second away.
+    QVERIFY(refused.wait(5000));
+    QCOMPARE(app.window->linkController().state(), State::NetworkRebuilding);
+
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    QCOMPARE(app.ended, 1);
+    // The device is back; nobody knocks any more.
+    QTcpServer device;
+    QVERIFY(device.listen(QHostAddress(FirstHost), DevicePort));
+    QSignalSpy connections(&device, &QTcpServer::newConnection);
+    QVERIFY(!connections.wait(3000));
+    QCOMPARE(app.window->networkLink().socket()->state(), QAbstractSocket::UnconnectedState);
 }
 
 QTEST_MAIN(LinkFaultsTest)
