@@ -160,7 +160,10 @@ LinkView LinkController::view() const {
 }
 
 void LinkController::setLinkActive(bool active) {
-    // Both transports end closed whatever the state, as at the exit.
+    // Both transports end closed whatever the state, as at the exit. An up
+    // link is taken down as by the operator, not lost.
+    if (!active && linkUp())
+        emit aboutToTakeDown();
     if (!active) {
         m_serial.close();
         m_network.close();

@@ -92,7 +92,8 @@ public:
 
 signals:
     // The operator is about to take an up link down (disconnect press, a
-    // device number chosen on the network); the link still carries frames.
+    // device number chosen on the network, setLinkActive(false) as at the
+    // exit); the link still carries frames.
     void aboutToTakeDown();
     void viewChanged(const LinkView &view);
     // Only on a change; the view has been announced by then.
