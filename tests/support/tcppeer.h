@@ -64,6 +64,19 @@ public:
         m_client->flush();
     }
 
+    // The program's next connection, made after this one ended (the link
+    // rebuilt by itself). Only once the program says it is connected: the
+    // wait here runs no event loop.
+    bool takeNextClient(int timeoutMs = 5000) {
+        m_client = nullptr;
+        m_pending.clear();
+        if (m_server.hasPendingConnections()) {
+            m_client = m_server.nextPendingConnection();
+            return true;
+        }
+        return waitForClient(timeoutMs);
+    }
+
     QTcpSocket *client() const { return m_client; }
 
 private:
