@@ -58,10 +58,12 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     , m_serial(std::make_unique<SerialLink>())
     , m_network(std::make_unique<NetworkLink>())
     , m_controller(std::make_unique<LinkController>(*m_serial, *m_network))
-    , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log)) {
+    , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log))
+    , m_schedule(std::make_unique<ScheduleModel>()) {
     m_serial->port()->setObjectName(QStringLiteral("MSComm"));
     m_network->socket()->setObjectName(QStringLiteral("网络Client"));
     m_controls = LayOutMainWindow(this);
+    m_controls.schedule->setModel(m_schedule.get());
     m_gatherer = std::make_unique<ReceiveGatherer>(*m_controls.receiveTimer,
                                                    [this] { m_serial->passOnWaitingBytes(); });
     m_commands = std::make_unique<OperatorCommands>(m_controls, *m_transmitter, *m_controller);
@@ -233,12 +235,12 @@ void MainWindow::loadStateFiles() {
     const char *codec = m_services.stateFileCodec;
     const QList<bool> flags = LoadFlagsFile(loadPath(FlagsFileName), ScheduleRowCount, codec);
     for (int row = 0; row < flags.size(); ++row)
-        m_controls.schedule->setTicked(row, flags[row]);
+        m_schedule->setTicked(row, flags[row]);
     const QList<FileLine> rows = LoadRowsFile(loadPath(RowsFileName), ScheduleRowCount, codec);
     for (int row = 0; row < rows.size(); ++row) {
         // A line too long to be a row leaves the row as it was.
         if (rows[row])
-            m_controls.schedule->setRowText(row, *rows[row]);
+            m_schedule->setRowText(row, *rows[row]);
     }
 }
 
@@ -262,13 +264,14 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 
 void MainWindow::TmrDateTimeTick() {
     const QDateTime now = m_services.clock->now();
+    const QString clockText = now.toString(QStringLiteral("HH:mm:ss"));
     m_controls.date->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
-    m_controls.time->setText(now.toString(QStringLiteral("HH:mm:ss")));
+    m_controls.time->setText(clockText);
     if (!m_firstTickLogged) {
         m_firstTickLogged = true;
         qCDebug(lcClock) << "first tick";
     }
-    SchedulerTick();
+    SchedulerTick(clockText);
 }
 
 AboutWindow *MainWindow::aboutWindow() const {
@@ -324,9 +327,9 @@ QStringList MainWindow::saveStateFiles() {
     QStringList failed;
     if (!SaveAddressFile(statePath(AddressFileName), m_controls.host->text(), codec))
         failed << AddressFileName;
-    if (!SaveRowsFile(statePath(RowsFileName), m_controls.schedule->rowTexts(), codec))
+    if (!SaveRowsFile(statePath(RowsFileName), m_schedule->rowTexts(), codec))
         failed << RowsFileName;
-    if (!SaveFlagsFile(statePath(FlagsFileName), m_controls.schedule->ticks(), codec))
+    if (!SaveFlagsFile(statePath(FlagsFileName), m_schedule->ticks(), codec))
         failed << FlagsFileName;
     return failed;
 }
@@ -414,7 +417,7 @@ void MainWindow::decodeChunk(const QByteArray &chunk) {
 // asked for.
 ScheduleEditor &MainWindow::editor() {
     if (!m_editor) {
-        m_editor = new ScheduleEditor(this);
+        m_editor = new ScheduleEditor(*m_schedule, this);
         m_editor->setWindowFlag(Qt::Window);
         connect(m_editor, &ScheduleEditor::confirmed, this, &MainWindow::editorConfirmed);
         // The editor's warnings belong to the editor: the operator goes on
@@ -432,22 +435,12 @@ void MainWindow::rowDoubleClicked(int row) {
 }
 
 void MainWindow::editorConfirmed() {
-    const int row = m_Shuangjihang;
-    const QString text = EditedRowText(row, m_editor->onTimeText(), m_editor->offTimeText(),
-                                       m_editor->Yundongmoshi());
-    m_controls.schedule->replaceRow(row, text, [this, row] { m_editor->StoreEditorTimes(row); });
+    m_editor->writeRow(m_Shuangjihang);
 }
 
-void MainWindow::SchedulerTick() {
-    // Only the editor arms times; before it exists none is armed.
-    if (!m_editor)
-        return;
-    ScheduleList *schedule = m_controls.schedule;
-    const QList<ScheduleAction> actions =
-        tarvelo::SchedulerTick(m_controls.time->text(), m_editor->armedTimes(),
-                               [schedule](int row) { return schedule->isTicked(row); });
-    for (const ScheduleAction &action : actions)
-        m_scheduled->carryOut(action, schedule->rowText(action.row));
+void MainWindow::SchedulerTick(const QString &clockText) {
+    for (const ScheduleAction &action : tarvelo::SchedulerTick(clockText, *m_schedule))
+        m_scheduled->carryOut(action, m_schedule->rowText(action.row));
 }
 
 int MainWindow::Moshi() const {

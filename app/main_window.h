@@ -26,6 +26,7 @@ class ReceiveGatherer;
 class ScheduledActions;
 class ScheduleEditor;
 class ScheduleList;
+class ScheduleModel;
 class SerialLink;
 class SessionEnd;
 class Transmitter;
@@ -76,6 +77,7 @@ public:
     CommLog &commLog() { return *m_log; }
     ScheduleEditor &scheduleEditor() { return editor(); }
     ScheduleList &scheduleList() { return *m_controls.schedule; }
+    ScheduleModel &scheduleModel() { return *m_schedule; }
     AboutWindow *aboutWindow() const;
     bool autoCruiseActive() const;
     int Shuangjihang() const { return m_Shuangjihang; }
@@ -108,7 +110,7 @@ private:
     ScheduleEditor &editor();
     void rowDoubleClicked(int row);
     void editorConfirmed();
-    void SchedulerTick();
+    void SchedulerTick(const QString &clockText);
 
     QStringList saveStateFiles();
     QString statePath(const QString &name) const;
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<Transmitter> m_transmitter;
     std::unique_ptr<ReceiveGatherer> m_gatherer;
     std::unique_ptr<OperatorCommands> m_commands;
+    std::unique_ptr<ScheduleModel> m_schedule;
     std::unique_ptr<ScheduledActions> m_scheduled;
     SessionEnd *m_sessionEnd = nullptr;
 

@@ -1,6 +1,6 @@
 #include "scheduledactions.h"
 
-#include "schedulemodel.h"
+#include "rowtext.h"
 
 namespace tarvelo {
 

@@ -74,8 +74,9 @@ QLineEdit *NewTimeBox(QWidget *parent, const QString &name, const QRect &geometr
 
 } // namespace
 
-ScheduleEditor::ScheduleEditor(QWidget *parent)
-    : QWidget(parent, Qt::Window) {
+ScheduleEditor::ScheduleEditor(ScheduleModel &schedule, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_schedule(schedule) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("定时配置"));
     setFixedSize(ClientSize);
@@ -143,10 +144,12 @@ void ScheduleEditor::showEditor() {
 }
 
 void ScheduleEditor::StoreEditorTimes(int row) {
-    if (row < 0 || row >= ScheduleRowCount)
-        return;
-    m_armed.kai[row] = onTimeText();
-    m_armed.guan[row] = offTimeText();
+    m_schedule.arm(row, onTimeText(), offTimeText());
+}
+
+void ScheduleEditor::writeRow(int row) {
+    m_schedule.replaceRow(row, EditedRowText(row, onTimeText(), offTimeText(), m_mode));
+    StoreEditorTimes(row);
 }
 
 // Ticking a box makes its mode the chosen one and clears the others;

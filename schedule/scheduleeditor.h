@@ -1,7 +1,5 @@
 #pragma once
 
-#include "armedtimes.h"
-
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,14 +9,16 @@
 
 namespace tarvelo {
 
-// Form2, the window that edits one schedule row. It owns the armed times of
-// all rows; they outlive the window's controls, which a close resets.
+class ScheduleModel;
+
+// Form2, the window that edits one schedule row. It writes into the
+// schedule and keeps nothing of it; only the mode chosen last outlives the
+// window's controls, which a close resets.
 class ScheduleEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit ScheduleEditor(QWidget *parent = nullptr);
+    explicit ScheduleEditor(ScheduleModel &schedule, QWidget *parent = nullptr);
 
-    ArmedTimes &armedTimes() { return m_armed; }
     const QString &Yundongmoshi() const { return m_mode; }
     QString onTimeText() const;  // 开_00
     QString offTimeText() const; // 关_00
@@ -27,11 +27,15 @@ public:
     void showEditor();
     // Kai_N and Guan_N from the two boxes; nothing for N outside 0 .. 98.
     void StoreEditorTimes(int row);
+    // The edit into row N: its text from the boxes and the mode, the row
+    // ticked, and its armed times.
+    void writeRow(int row);
 
     QCheckBox *modeBox(int code); // Check1 .. Check10 for codes 0 .. 9; else null
 
 signals:
-    // 退出配置 was clicked; the window has been hidden already.
+    // 退出配置 was clicked; the window has been hidden already. The
+    // receiver names the row to write (writeRow).
     void confirmed();
     // A warning for the operator (an unreadable time); the window shows no
     // message box itself.
@@ -49,7 +53,7 @@ private:
     void checkTimeText(const QString &text);
     void resetControls();
 
-    ArmedTimes m_armed;
+    ScheduleModel &m_schedule;
     QString m_mode;
     QLineEdit *m_onTime = nullptr;
     QLineEdit *m_offTime = nullptr;

@@ -11,6 +11,7 @@
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulefiles.h"
 #include "schedule/schedulelist.h"
+#include "schedule/schedulemodel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,7 +75,7 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     Connected c;
     QVERIFY(c.start());
     QVERIFY(armRow(c.app, 4, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 2));
-    ScheduleList &list = c.app.window->scheduleList();
+    ScheduleModel &list = c.app.window->scheduleModel();
     QCOMPARE(list.rowText(4), QStringLiteral("04 开：18:30:00   关：06:00:00   运动模式：巡迹二"));
     QVERIFY(list.isTicked(4));
     QCOMPARE(list.rowText(3), QStringLiteral("03 开：00:00:00   关：00:00:00   自动巡航：NO"));
@@ -83,7 +84,7 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     QCOMPARE(c.nothing(), QByteArray());
     tickAt(c.app, QTime(18, 30, 0));
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
-    QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[4], QStringLiteral("0"));
+    QCOMPARE(c.app.window->scheduleModel().armedOn(4), QStringLiteral("0"));
     QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     tickAt(c.app, QTime(18, 30, 0)); // the same second, nine more times a second
     QCOMPARE(c.nothing(), QByteArray());
@@ -98,7 +99,7 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     QCOMPARE(c.frames(3), Hex(Off3).toHex(' '));
     c.app.window->CommandApply5Tick();
     QCOMPARE(c.frames(1), Hex("FF 01 00 00 00 00 01").toHex(' '));
-    QCOMPARE(c.app.window->scheduleEditor().armedTimes().guan[4], QStringLiteral("0"));
+    QCOMPARE(c.app.window->scheduleModel().armedOff(4), QStringLiteral("0"));
     QCOMPARE(c.app.window->Moshi(), 2);
 }
 
@@ -123,11 +124,11 @@ void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows() {
     c.app.window->CommandApply3Tick();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 07 58").toHex(' '));
     QCOMPARE(c.nothing(), QByteArray());
-    const ArmedTimes &armed = c.app.window->scheduleEditor().armedTimes();
-    QCOMPARE(armed.kai[1], QStringLiteral("0"));
-    QCOMPARE(armed.kai[98], QStringLiteral("0"));
-    QCOMPARE(armed.guan[1], QStringLiteral("13:00:00"));
-    QCOMPARE(armed.kai[0], QString());
+    const ScheduleModel &armed = c.app.window->scheduleModel();
+    QCOMPARE(armed.armedOn(1), QStringLiteral("0"));
+    QCOMPARE(armed.armedOn(98), QStringLiteral("0"));
+    QCOMPARE(armed.armedOff(1), QStringLiteral("13:00:00"));
+    QCOMPARE(armed.armedOn(0), QString());
 }
 
 void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp() {
@@ -147,15 +148,15 @@ void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp() {
     QVERIFY(c.start());
     QVERIFY(armRow(c.app, 10, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 0));
     QVERIFY(armRow(c.app, 11, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 3));
-    c.app.window->scheduleList().setTicked(11, false);
+    c.app.window->scheduleModel().setTicked(11, false);
     tickAt(c.app, QTime(8, 0, 0));
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
     c.app.window->CommandApply3Tick();
     QCOMPARE(c.nothing(), QByteArray());
-    QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[11], QStringLiteral("08:00:00"));
+    QCOMPARE(c.app.window->scheduleModel().armedOn(11), QStringLiteral("08:00:00"));
 
     // Ticked again, its time fires the next time the clock shows it.
-    c.app.window->scheduleList().setTicked(11, true);
+    c.app.window->scheduleModel().setTicked(11, true);
     tickAt(c.app, QTime(8, 0, 0));
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
 }
@@ -168,7 +169,7 @@ void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent() {
     QVERIFY(typeInto(address, QStringLiteral("abc")));
     tickAt(c.app, QTime(7, 0, 0));
     QCOMPARE(c.nothing(), QByteArray());
-    QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[6], QStringLiteral("0"));
+    QCOMPARE(c.app.window->scheduleModel().armedOn(6), QStringLiteral("0"));
     QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     QVERIFY(typeInto(address, QStringLiteral("01")));
     tickAt(c.app, QTime(7, 0, 0));
@@ -198,7 +199,7 @@ void ScheduleTest::timeTypedKeyByKeyThroughItsWarningsReachesTheRow() {
     QVERIFY(editor.isActiveWindow());
 
     QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("退出配置")), Qt::LeftButton);
-    QCOMPARE(app.window->scheduleList().rowText(7),
+    QCOMPARE(app.window->scheduleModel().rowText(7),
              QStringLiteral("07 开：12:00:00   关：00:00:00   运动模式：无巡航"));
 }
 
@@ -215,7 +216,7 @@ void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
                writeFile(dir, AddressFileName, "10.1.2.20\r\nsecond line\r\n");
     });
     QVERIFY(app.prepared);
-    ScheduleList &list = app.window->scheduleList();
+    ScheduleModel &list = app.window->scheduleModel();
     QCOMPARE(list.rowText(49), QStringLiteral("49 开：08:00:00   关：09:00:00   运动模式：巡航"));
     QCOMPARE(list.rowText(50), QStringLiteral("50 开：00:00:00   关：00:00:00   自动巡航：NO"));
     QCOMPARE(list.ticks().mid(0, 5), (QList<bool>{true, false, true, false, false}));
@@ -232,7 +233,7 @@ void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
 void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte() {
     Connected c;
     QVERIFY(c.start());
-    c.app.window->scheduleList().setTicked(3, true);
+    c.app.window->scheduleModel().setTicked(3, true);
     QTest::mouseClick(c.app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
     QCOMPARE(c.app.ended, 1);
     QTRY_COMPARE(c.peer.client()->state(), QAbstractSocket::UnconnectedState);
@@ -279,9 +280,9 @@ void ScheduleTest::filesMissingFromTheStateFolderAreReadFromTheStartingFolder() 
     services.startingFolder = shipped.path();
     services.endProgram = [] {};
     MainWindow window(services);
-    QCOMPARE(window.scheduleList().rowText(0),
+    QCOMPARE(window.scheduleModel().rowText(0),
              QStringLiteral("00 开：08:00:00   关：09:00:00   运动模式：巡航"));
-    QVERIFY(window.scheduleList().isTicked(0));
+    QVERIFY(window.scheduleModel().isTicked(0));
     QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("设备IP"))->text(),
              QStringLiteral("127.0.2.41"));
 

@@ -41,8 +41,9 @@ bool openEditorOn(AppFixture &app, int row) {
     if (!bringForward(app.window.get()))
         return false;
     ScheduleList &list = app.window->scheduleList();
-    list.scrollToItem(list.item(row));
-    const QPoint place = list.visualItemRect(list.item(row)).center();
+    const QModelIndex index = list.model()->index(row, 0);
+    list.scrollTo(index);
+    const QPoint place = list.visualRect(index).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, place);
     return app.window->scheduleEditor().isVisible();
@@ -112,7 +113,7 @@ void StateFilesTest::rowsAsLongAsTheEditorAllowsComeBackNextStart() {
         QVERIFY(pasteInto(editor.findChild<QLineEdit *>(QStringLiteral("关_00")), pasted));
         confirmEditor(first);
     }
-    const QStringList rows = first.window->scheduleList().rowTexts();
+    const QStringList rows = first.window->scheduleModel().rowTexts();
     QCOMPARE(rows[5],
              EditedRowText(5, pasted.first(32767), pasted.first(32767), QStringLiteral("无巡航")));
     pressExit(first);
@@ -120,7 +121,7 @@ void StateFilesTest::rowsAsLongAsTheEditorAllowsComeBackNextStart() {
     QVERIFY(first.messages.texts.filter(QStringLiteral("未能保存")).isEmpty());
 
     AppFixture second(filesOf(first));
-    QCOMPARE(second.window->scheduleList().rowTexts(), rows);
+    QCOMPARE(second.window->scheduleModel().rowTexts(), rows);
     pressExit(second);
     for (const QString &name : StateFiles)
         QCOMPARE(second.stateFile(name), first.stateFile(name));
@@ -200,7 +201,7 @@ void StateFilesTest::missingCodecLeavesTheOldFilesAndNamesThem() {
     QVERIFY(app.prepared);
 
     // Nothing was read as empty text: the rows are as first shown.
-    ScheduleList &list = app.window->scheduleList();
+    ScheduleModel &list = app.window->scheduleModel();
     for (int row = 0; row < ScheduleRowCount; ++row) {
         QCOMPARE(list.rowText(row), InitialRowText(row));
         QVERIFY(!list.isTicked(row));

@@ -79,7 +79,8 @@ private slots:
 };
 
 void ScheduleEditorTest::startsWithZeroTimesNoModeAndItsNamedControls() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     QCOMPARE(editor.objectName(), "Form2");
     QCOMPARE(editor.windowTitle(), "定时配置");
     QVERIFY(editor.isWindow());
@@ -130,7 +131,8 @@ void ScheduleEditorTest::modeBoxesCarryTheirCaptionsAndPlaces() {
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QRect, geometry);
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     QCheckBox *box = editor.modeBox(code);
     QCOMPARE(box, editor.findChild<QCheckBox *>(name));
     QCOMPARE(box->parentWidget()->objectName(), "巡航模式");
@@ -139,7 +141,8 @@ void ScheduleEditorTest::modeBoxesCarryTheirCaptionsAndPlaces() {
 }
 
 void ScheduleEditorTest::editorControlsUseTheLargeFontAndFramesTheDefault() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     QList<QWidget *> large{OnBox(editor), OffBox(editor), editor.findChild<QLabel *>("Lab1"),
                            editor.findChild<QLabel *>("Lab2")};
     for (int code = 0; code < 10; ++code)
@@ -154,7 +157,8 @@ void ScheduleEditorTest::editorControlsUseTheLargeFontAndFramesTheDefault() {
 }
 
 void ScheduleEditorTest::labelTextStandsLevelWithItsTimeBox() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     // The labels' text tops stand at y = 45, five pixels into the boxes.
     for (const char *name : {"Lab1", "Lab2"}) {
         auto *label = editor.findChild<QLabel *>(QString::fromUtf8(name));
@@ -173,7 +177,8 @@ void ScheduleEditorTest::tickingABoxChoosesItsModeAndClearsTheOthers_data() {
 
 void ScheduleEditorTest::tickingABoxChoosesItsModeAndClearsTheOthers() {
     QFETCH(int, code);
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     // Start from another box ticked, as the load leaves Check1.
     const int previous = code == 0 ? 9 : 0;
     editor.modeBox(previous)->setChecked(true);
@@ -185,7 +190,8 @@ void ScheduleEditorTest::tickingABoxChoosesItsModeAndClearsTheOthers() {
 }
 
 void ScheduleEditorTest::clickingCheck4AfterCheck1ChoosesTrackThree() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.showEditor();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     editor.modeBox(0)->setChecked(true);
@@ -199,7 +205,8 @@ void ScheduleEditorTest::clickingCheck4AfterCheck1ChoosesTrackThree() {
 }
 
 void ScheduleEditorTest::clearingTheOnlyTickedBoxKeepsTheMode() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.modeBox(9)->click();
     editor.modeBox(9)->click();
     QCOMPARE(TickedCodes(editor), QList<int>{});
@@ -222,7 +229,8 @@ void ScheduleEditorTest::timeTextChangesWarnAboutUnreadableTimes() {
     QFETCH(bool, offBox);
     QFETCH(QString, text);
     QFETCH(bool, warned);
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     QLineEdit *box = offBox ? OffBox(editor) : OnBox(editor);
     PasteOver(box, "12:00:00");
     QSignalSpy spy(&editor, &ScheduleEditor::message);
@@ -235,7 +243,8 @@ void ScheduleEditorTest::timeTextChangesWarnAboutUnreadableTimes() {
 }
 
 void ScheduleEditorTest::typingWarnsAtEveryUnreadableStep() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     QSignalSpy spy(&editor, &ScheduleEditor::message);
     QLineEdit *box = OnBox(editor);
     box->selectAll();
@@ -253,29 +262,32 @@ void ScheduleEditorTest::storingTimesArmsExactlyThatRow_data() {
 
 void ScheduleEditorTest::storingTimesArmsExactlyThatRow() {
     QFETCH(int, row);
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     PasteOver(OnBox(editor), "18:30:00");
     PasteOver(OffBox(editor), "06:00:00");
     editor.StoreEditorTimes(row);
 
-    ArmedTimes expected;
-    expected.kai[row] = "18:30:00";
-    expected.guan[row] = "06:00:00";
-    QCOMPARE(editor.armedTimes().kai, expected.kai);
-    QCOMPARE(editor.armedTimes().guan, expected.guan);
+    for (int other = 0; other < ScheduleRowCount; ++other) {
+        QCOMPARE(schedule.armedOn(other), other == row ? "18:30:00" : "");
+        QCOMPARE(schedule.armedOff(other), other == row ? "06:00:00" : "");
+    }
 }
 
 void ScheduleEditorTest::storingTimesOutsideTheRowsChangesNothing() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.StoreEditorTimes(-1);
     editor.StoreEditorTimes(ScheduleRowCount);
-    const ArmedTimes untouched;
-    QCOMPARE(editor.armedTimes().kai, untouched.kai);
-    QCOMPARE(editor.armedTimes().guan, untouched.guan);
+    for (int row = 0; row < ScheduleRowCount; ++row) {
+        QCOMPARE(schedule.armedOn(row), QString());
+        QCOMPARE(schedule.armedOff(row), QString());
+    }
 }
 
 void ScheduleEditorTest::okHidesTheWindowBeforeItConfirms() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.showEditor();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     editor.modeBox(2)->setChecked(true);
@@ -296,7 +308,8 @@ void ScheduleEditorTest::okHidesTheWindowBeforeItConfirms() {
 }
 
 void ScheduleEditorTest::returnOnTheFocusedOkConfirms() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.showEditor();
     editor.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&editor));
@@ -311,7 +324,8 @@ void ScheduleEditorTest::returnOnTheFocusedOkConfirms() {
 }
 
 void ScheduleEditorTest::closeResetsControlsButKeepsArmedTimesAndMode() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.showEditor();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     editor.modeBox(5)->setChecked(true);
@@ -328,8 +342,8 @@ void ScheduleEditorTest::closeResetsControlsButKeepsArmedTimesAndMode() {
     QCOMPARE(editor.offTimeText(), "00:00:00");
     QCOMPARE(TickedCodes(editor), QList<int>{});
     QCOMPARE(editor.Yundongmoshi(), "巡迹五");
-    QCOMPARE(editor.armedTimes().kai[4], "bad");
-    QCOMPARE(editor.armedTimes().guan[4], "06:00:00");
+    QCOMPARE(schedule.armedOn(4), "bad");
+    QCOMPARE(schedule.armedOff(4), "06:00:00");
     QCOMPARE(messages.count(), 0);
     QCOMPARE(confirmed.count(), 0);
 
@@ -342,7 +356,8 @@ void ScheduleEditorTest::closeResetsControlsButKeepsArmedTimesAndMode() {
 }
 
 void ScheduleEditorTest::showingCentresTheWindowUntilItIsMoved() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     const QPoint screenCentre = editor.screen()->availableGeometry().center();
     const auto isCentred = [&] {
         return (editor.frameGeometry().center() - screenCentre).manhattanLength() <= 4;

@@ -18,8 +18,9 @@ ScheduleAction Off(int row) {
     return {row, ScheduleAction::Off};
 }
 
-std::function<bool(int)> TickedRows(std::set<int> rows) {
-    return [rows = std::move(rows)](int row) { return rows.count(row) > 0; };
+void Tick(ScheduleModel &schedule, std::set<int> rows) {
+    for (int row = 0; row < ScheduleRowCount; ++row)
+        schedule.setTicked(row, rows.count(row) > 0);
 }
 
 } // namespace
@@ -38,48 +39,47 @@ private slots:
 };
 
 void SchedulerTest::armedTimeFiresOnceAndIsSpent() {
-    ArmedTimes armed;
-    armed.kai[4] = "18:30:00";
-    armed.guan[4] = "06:00:00";
-    const auto ticked = TickedRows({4});
+    ScheduleModel schedule;
+    schedule.arm(4, "18:30:00", "06:00:00");
+    Tick(schedule, {4});
 
-    QCOMPARE(SchedulerTick("18:29:59", armed, ticked), Actions{});
-    QCOMPARE(SchedulerTick("18:30:00", armed, ticked), Actions{On(4)});
-    QCOMPARE(armed.kai[4], "0");
-    QCOMPARE(armed.guan[4], "06:00:00");
+    QCOMPARE(SchedulerTick("18:29:59", schedule), Actions{});
+    QCOMPARE(SchedulerTick("18:30:00", schedule), Actions{On(4)});
+    QCOMPARE(schedule.armedOn(4), "0");
+    QCOMPARE(schedule.armedOff(4), "06:00:00");
     // The clock text stays the same for ten ticks of the second.
-    QCOMPARE(SchedulerTick("18:30:00", armed, ticked), Actions{});
-    QCOMPARE(SchedulerTick("06:00:00", armed, ticked), Actions{Off(4)});
-    QCOMPARE(armed.guan[4], "0");
+    QCOMPARE(SchedulerTick("18:30:00", schedule), Actions{});
+    QCOMPARE(SchedulerTick("06:00:00", schedule), Actions{Off(4)});
+    QCOMPARE(schedule.armedOff(4), "0");
 }
 
 void SchedulerTest::onAndOffOfOneRowFireInTheSameTickInThatOrder() {
-    ArmedTimes armed;
-    armed.kai[0] = "00:00:00";
-    armed.guan[0] = "00:00:00";
-    QCOMPARE(SchedulerTick("00:00:00", armed, TickedRows({0})), (Actions{On(0), Off(0)}));
-    QCOMPARE(armed.kai[0], "0");
-    QCOMPARE(armed.guan[0], "0");
+    ScheduleModel schedule;
+    schedule.arm(0, "00:00:00", "00:00:00");
+    Tick(schedule, {0});
+    QCOMPARE(SchedulerTick("00:00:00", schedule), (Actions{On(0), Off(0)}));
+    QCOMPARE(schedule.armedOn(0), "0");
+    QCOMPARE(schedule.armedOff(0), "0");
 }
 
 void SchedulerTest::untickedRowNeverFiresButStaysArmed() {
-    ArmedTimes armed;
-    armed.kai[7] = "12:00:00";
-    armed.guan[7] = "12:00:00";
-    QCOMPARE(SchedulerTick("12:00:00", armed, TickedRows({6, 8})), Actions{});
-    QCOMPARE(armed.kai[7], "12:00:00");
-    QCOMPARE(armed.guan[7], "12:00:00");
+    ScheduleModel schedule;
+    schedule.arm(7, "12:00:00", "12:00:00");
+    Tick(schedule, {6, 8});
+    QCOMPARE(SchedulerTick("12:00:00", schedule), Actions{});
+    QCOMPARE(schedule.armedOn(7), "12:00:00");
+    QCOMPARE(schedule.armedOff(7), "12:00:00");
     // Ticked again, the row's untouched times fire at their next match.
-    QCOMPARE(SchedulerTick("12:00:00", armed, TickedRows({7})), (Actions{On(7), Off(7)}));
+    Tick(schedule, {7});
+    QCOMPARE(SchedulerTick("12:00:00", schedule), (Actions{On(7), Off(7)}));
 }
 
 void SchedulerTest::rowsWithTheSameTimeFireInRowOrder() {
-    ArmedTimes armed;
-    armed.kai[70] = "08:05:09";
-    armed.guan[2] = "08:05:09";
-    armed.kai[2] = "08:05:09";
-    QCOMPARE(SchedulerTick("08:05:09", armed, TickedRows({2, 70})),
-             (Actions{On(2), Off(2), On(70)}));
+    ScheduleModel schedule;
+    schedule.arm(70, "08:05:09", "");
+    schedule.arm(2, "08:05:09", "08:05:09");
+    Tick(schedule, {2, 70});
+    QCOMPARE(SchedulerTick("08:05:09", schedule), (Actions{On(2), Off(2), On(70)}));
 }
 
 void SchedulerTest::firingChangesOnlyThatRowsArmedTime_data() {
@@ -91,20 +91,21 @@ void SchedulerTest::firingChangesOnlyThatRowsArmedTime_data() {
 
 void SchedulerTest::firingChangesOnlyThatRowsArmedTime() {
     QFETCH(int, row);
-    ArmedTimes armed;
-    std::set<int> all;
+    ScheduleModel schedule;
+    QStringList on;
     for (int other = 0; other < ScheduleRowCount; ++other) {
-        armed.kai[other] = QStringLiteral("10:00:%1").arg(other % 60, 2, 10, QLatin1Char('0'));
-        armed.guan[other] = "11:00:00";
-        all.insert(other);
+        on << (other == row ? QStringLiteral("09:00:00")
+                            : QStringLiteral("10:00:%1").arg(other % 60, 2, 10, QLatin1Char('0')));
+        schedule.arm(other, on.last(), "11:00:00");
+        schedule.setTicked(other, true);
     }
-    armed.kai[row] = "09:00:00";
-    ArmedTimes expected = armed;
-    expected.kai[row] = "0";
+    on[row] = "0";
 
-    QCOMPARE(SchedulerTick("09:00:00", armed, TickedRows(all)), Actions{On(row)});
-    QCOMPARE(armed.kai, expected.kai);
-    QCOMPARE(armed.guan, expected.guan);
+    QCOMPARE(SchedulerTick("09:00:00", schedule), Actions{On(row)});
+    for (int other = 0; other < ScheduleRowCount; ++other) {
+        QCOMPARE(schedule.armedOn(other), on[other]);
+        QCOMPARE(schedule.armedOff(other), "11:00:00");
+    }
 }
 
 void SchedulerTest::emptyAndSpentTimesNeverMatch_data() {
@@ -125,11 +126,11 @@ void SchedulerTest::emptyAndSpentTimesNeverMatch_data() {
 void SchedulerTest::emptyAndSpentTimesNeverMatch() {
     QFETCH(QString, armedTime);
     QFETCH(QString, clockText);
-    ArmedTimes armed;
-    armed.kai[1] = armedTime;
-    armed.guan[1] = armedTime;
-    QCOMPARE(SchedulerTick(clockText, armed, TickedRows({1})), Actions{});
-    QCOMPARE(armed.kai[1], armedTime);
+    ScheduleModel schedule;
+    schedule.arm(1, armedTime, armedTime);
+    Tick(schedule, {1});
+    QCOMPARE(SchedulerTick(clockText, schedule), Actions{});
+    QCOMPARE(schedule.armedOn(1), armedTime);
 }
 
 QTEST_APPLESS_MAIN(SchedulerTest)
