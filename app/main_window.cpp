@@ -59,7 +59,8 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     , m_network(std::make_unique<NetworkLink>())
     , m_controller(std::make_unique<LinkController>(*m_serial, *m_network))
     , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log))
-    , m_schedule(std::make_unique<ScheduleModel>()) {
+    , m_schedule(std::make_unique<ScheduleModel>())
+    , m_scheduler(std::make_unique<Scheduler>(*m_schedule)) {
     m_serial->port()->setObjectName(QStringLiteral("MSComm"));
     m_network->socket()->setObjectName(QStringLiteral("网络Client"));
     m_controls = LayOutMainWindow(this);
@@ -69,8 +70,8 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     m_commands = std::make_unique<OperatorCommands>(m_controls, *m_transmitter, *m_controller);
     m_scheduled = std::make_unique<ScheduledActions>(
         *m_controls.modeFollowUpTimer, *m_controls.stopFollowUpTimer,
-        [this](const FrameBuilder &build) {
-            m_commands->sendWithAddress(build, FrameOrigin::Schedule);
+        [this](const FrameBuilder &build, FrameOrigin origin) {
+            m_commands->sendWithAddress(build, origin);
         });
     m_sessionEnd = new SessionEnd(this);
     connectEvents();
@@ -178,6 +179,17 @@ void MainWindow::connectSchedule() {
             &MainWindow::rowDoubleClicked);
     connect(m_controls.modeFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply3Tick);
     connect(m_controls.stopFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply5Tick);
+    // What fell due while no link was up goes out once one is. Queued, so
+    // that the controller's handler has finished when the frames go out.
+    connect(
+        m_controller.get(), &LinkController::stateChanged, this,
+        [this] {
+            if (!m_controller->linkUp())
+                return;
+            const QDateTime now = m_services.clock->now();
+            carryOutScheduled(m_scheduler->linkUp(now), now);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- Start-up -------------------------------------------------------------
@@ -264,14 +276,13 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 
 void MainWindow::TmrDateTimeTick() {
     const QDateTime now = m_services.clock->now();
-    const QString clockText = now.toString(QStringLiteral("HH:mm:ss"));
     m_controls.date->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
-    m_controls.time->setText(clockText);
+    m_controls.time->setText(now.toString(QStringLiteral("HH:mm:ss")));
     if (!m_firstTickLogged) {
         m_firstTickLogged = true;
         qCDebug(lcClock) << "first tick";
     }
-    SchedulerTick(clockText);
+    SchedulerTick(now);
 }
 
 AboutWindow *MainWindow::aboutWindow() const {
@@ -438,9 +449,18 @@ void MainWindow::editorConfirmed() {
     m_editor->writeRow(m_Shuangjihang);
 }
 
-void MainWindow::SchedulerTick(const QString &clockText) {
-    for (const ScheduleAction &action : tarvelo::SchedulerTick(clockText, *m_schedule))
-        m_scheduled->carryOut(action, m_schedule->rowText(action.row));
+// The scheduler sees the time this tick shows, read from the clock once.
+void MainWindow::SchedulerTick(const QDateTime &now) {
+    carryOutScheduled(m_scheduler->SchedulerTick(now, m_controller->linkUp()), now);
+}
+
+void MainWindow::carryOutScheduled(const QList<DueAction> &actions, const QDateTime &now) {
+    for (const DueAction &due : actions) {
+        if (due.late)
+            m_log->appendEntry(LateActionLabel, LateActionContent(due, now));
+        m_scheduled->carryOut(due.action, due.rowText,
+                              due.late ? FrameOrigin::LateSchedule : FrameOrigin::Schedule);
+    }
 }
 
 int MainWindow::Moshi() const {

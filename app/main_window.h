@@ -27,6 +27,8 @@ class ScheduledActions;
 class ScheduleEditor;
 class ScheduleList;
 class ScheduleModel;
+class Scheduler;
+struct DueAction;
 class SerialLink;
 class SessionEnd;
 class Transmitter;
@@ -110,7 +112,8 @@ private:
     ScheduleEditor &editor();
     void rowDoubleClicked(int row);
     void editorConfirmed();
-    void SchedulerTick(const QString &clockText);
+    void SchedulerTick(const QDateTime &now);
+    void carryOutScheduled(const QList<DueAction> &actions, const QDateTime &now);
 
     QStringList saveStateFiles();
     QString statePath(const QString &name) const;
@@ -140,6 +143,7 @@ private:
     std::unique_ptr<ReceiveGatherer> m_gatherer;
     std::unique_ptr<OperatorCommands> m_commands;
     std::unique_ptr<ScheduleModel> m_schedule;
+    std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<ScheduledActions> m_scheduled;
     SessionEnd *m_sessionEnd = nullptr;
 

@@ -35,6 +35,17 @@ bool IsCalendarDate(const QString &text) {
 
 } // namespace
 
+std::optional<QTime> FiringTime(const QString &text) {
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{2}):([0-9]{2}):([0-9]{2})")));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QTime time(match.captured(1).toInt(), match.captured(2).toInt(),
+                     match.captured(3).toInt());
+    return time.isValid() ? std::optional(time) : std::nullopt;
+}
+
 bool IsDateOrTime(const QString &text) {
     // A date and a time stand apart by one space; no other spaces are allowed,
     // so a stray leading or trailing space draws the warning too.

@@ -35,11 +35,13 @@ private slots:
     void modeWithoutMotionSendsNoFollowUp();
     void pendingFollowUpIsNeitherRestartedNorDoubled();
     void followUpSendsTheModeOfTheRowThatFiredLast();
+    void followUpGoesOutAsTheActionThatStartedItsTimer();
 
 private:
     QTimer m_modeTimer;
     QTimer m_stopTimer;
     QByteArray m_sent;
+    QList<FrameOrigin> m_origins;
     std::unique_ptr<ScheduledActions> m_actions;
 };
 
@@ -49,10 +51,13 @@ void ScheduledActionsTest::init() {
         timer->setInterval(NeverDuringATest);
     }
     m_sent.clear();
+    m_origins.clear();
     // The window completes each frame with the device address, 1 here.
     m_actions = std::make_unique<ScheduledActions>(
-        m_modeTimer, m_stopTimer,
-        [this](const FrameBuilder &build) { m_sent += FrameBytes(build(1)); });
+        m_modeTimer, m_stopTimer, [this](const FrameBuilder &build, FrameOrigin origin) {
+            m_sent += FrameBytes(build(1));
+            m_origins << origin;
+        });
 }
 
 void ScheduledActionsTest::modeAsksForItsFollowUp_data() {
@@ -125,6 +130,19 @@ void ScheduledActionsTest::followUpSendsTheModeOfTheRowThatFiredLast() {
     m_actions->stopFollowUpElapsed();
     QCOMPARE(m_sent, OnFrame.repeated(3) + OffFrame.repeated(3) + Hex("FF 01 00 07 00 63 6B") +
                          Hex("FF 01 00 00 00 00 01"));
+}
+
+void ScheduledActionsTest::followUpGoesOutAsTheActionThatStartedItsTimer() {
+    using O = FrameOrigin;
+    const QString row = RowWithMode(0, QStringLiteral("巡航"));
+    m_actions->carryOut({0, ScheduleAction::On}, row, O::LateSchedule);
+    m_actions->carryOut({1, ScheduleAction::On}, row, O::Schedule);
+    m_actions->carryOut({2, ScheduleAction::Off}, row, O::Schedule);
+    m_actions->modeFollowUpElapsed();
+    m_actions->stopFollowUpElapsed();
+    QCOMPARE(m_origins, (QList<O>{O::LateSchedule, O::LateSchedule, O::LateSchedule, O::Schedule,
+                                  O::Schedule, O::Schedule, O::Schedule, O::Schedule, O::Schedule,
+                                  O::LateSchedule, O::Schedule}));
 }
 
 QTEST_GUILESS_MAIN(ScheduledActionsTest)
