@@ -179,17 +179,38 @@ void MainWindow::connectSchedule() {
             &MainWindow::rowDoubleClicked);
     connect(m_controls.modeFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply3Tick);
     connect(m_controls.stopFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply5Tick);
+    m_scheduled->setLateNotice([this](const DueAction &due) {
+        m_log->appendEntry(LateActionLabel, LateActionContent(due, m_services.clock->now()));
+    });
+    connectScheduleToLink();
+}
+
+// ---- The schedule and the link ----------------------------------------------
+// Where the scheduler learns that the link went down, came back or was
+// lost. It reads the controller's state and the transports' loss reports
+// as they stand today; a controller that reports losses itself takes the
+// place of the two lost() connections.
+void MainWindow::connectScheduleToLink() {
+    connect(m_controller.get(), &LinkController::stateChanged, this, [this] {
+        // What waits to go out would go nowhere: it is held again.
+        if (!m_controller->linkUp())
+            m_scheduler->holdAgain(m_scheduled->takeWaiting());
+    });
     // What fell due while no link was up goes out once one is. Queued, so
     // that the controller's handler has finished when the frames go out.
     connect(
         m_controller.get(), &LinkController::stateChanged, this,
         [this] {
-            if (!m_controller->linkUp())
-                return;
-            const QDateTime now = m_services.clock->now();
-            carryOutScheduled(m_scheduler->linkUp(now), now);
+            if (m_controller->linkUp())
+                carryOutScheduled(m_scheduler->linkUp(m_services.clock->now()));
         },
         Qt::QueuedConnection);
+    // A link that was lost may have swallowed what went out just before.
+    // (The controller as context: it goes before the links and the
+    // scheduler when the window is taken apart.)
+    const auto foundDead = [this] { m_scheduler->linkFoundDead(m_services.clock->now()); };
+    connect(m_serial.get(), &SerialLink::lost, m_controller.get(), foundDead);
+    connect(m_network.get(), &NetworkLink::lost, m_controller.get(), foundDead);
 }
 
 // ---- Start-up -------------------------------------------------------------
@@ -451,16 +472,12 @@ void MainWindow::editorConfirmed() {
 
 // The scheduler sees the time this tick shows, read from the clock once.
 void MainWindow::SchedulerTick(const QDateTime &now) {
-    carryOutScheduled(m_scheduler->SchedulerTick(now, m_controller->linkUp()), now);
+    carryOutScheduled(m_scheduler->SchedulerTick(now, m_controller->linkUp()));
 }
 
-void MainWindow::carryOutScheduled(const QList<DueAction> &actions, const QDateTime &now) {
-    for (const DueAction &due : actions) {
-        if (due.late)
-            m_log->appendEntry(LateActionLabel, LateActionContent(due, now));
-        m_scheduled->carryOut(due.action, due.rowText,
-                              due.late ? FrameOrigin::LateSchedule : FrameOrigin::Schedule);
-    }
+void MainWindow::carryOutScheduled(const QList<DueAction> &actions) {
+    for (const DueAction &due : actions)
+        m_scheduled->carryOut(due);
 }
 
 int MainWindow::Moshi() const {

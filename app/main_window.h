@@ -113,7 +113,8 @@ private:
     void rowDoubleClicked(int row);
     void editorConfirmed();
     void SchedulerTick(const QDateTime &now);
-    void carryOutScheduled(const QList<DueAction> &actions, const QDateTime &now);
+    void carryOutScheduled(const QList<DueAction> &actions);
+    void connectScheduleToLink();
 
     QStringList saveStateFiles();
     QString statePath(const QString &name) const;

@@ -36,6 +36,24 @@ void ScheduledActions::carryOut(const ScheduleAction &action, const QString &row
         ScheduleOffAction(origin);
 }
 
+void ScheduledActions::carryOut(const DueAction &due) {
+    if (!due.late && m_waiting.isEmpty()) {
+        carryOut(due.action, due.rowText);
+        return;
+    }
+    m_waiting.append(due);
+    carryOutNextWaiting();
+}
+
+void ScheduledActions::carryOutNextWaiting() {
+    if (m_waiting.isEmpty() || m_modeFollowUp.isActive() || m_stopFollowUp.isActive())
+        return;
+    const DueAction due = m_waiting.takeFirst();
+    if (due.late && m_lateNotice)
+        m_lateNotice(due);
+    carryOut(due.action, due.rowText, due.late ? FrameOrigin::LateSchedule : FrameOrigin::Schedule);
+}
+
 void ScheduledActions::ScheduleOnAction(FrameOrigin origin) {
     sendRepeatedly(ScheduleOnFrame, m_modeFollowUp, origin, m_modeFollowUpOrigin);
 }
@@ -69,11 +87,13 @@ void ScheduledActions::SendStopFollowUp() {
 void ScheduledActions::modeFollowUpElapsed() {
     SendModeFollowUp(m_Moshi);
     m_modeFollowUp.stop();
+    carryOutNextWaiting();
 }
 
 void ScheduledActions::stopFollowUpElapsed() {
     SendStopFollowUp();
     m_stopFollowUp.stop();
+    carryOutNextWaiting();
 }
 
 } // namespace tarvelo

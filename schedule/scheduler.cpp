@@ -83,8 +83,8 @@ QList<DueAction> Scheduler::linkUp(const QDateTime &now) {
     return out;
 }
 
-void Scheduler::linkLost(const QDateTime &at) {
-    const QDateTime lost = ClockSecond(at);
+void Scheduler::linkFoundDead(const QDateTime &lostAt) {
+    const QDateTime lost = ClockSecond(lostAt);
     QList<Written> kept;
     for (const Written &written : std::as_const(m_written)) {
         if (written.at >= lost.addSecs(-DeadPeerSeconds) && written.at <= lost)
@@ -93,6 +93,11 @@ void Scheduler::linkLost(const QDateTime &at) {
             kept.append(written);
     }
     m_written = kept;
+}
+
+void Scheduler::holdAgain(const QList<DueAction> &actions) {
+    for (const DueAction &action : actions)
+        hold(action);
 }
 
 // Spends every armed time that is due and returns, per ticked row, the

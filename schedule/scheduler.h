@@ -52,9 +52,12 @@ public:
     QList<DueAction> SchedulerTick(const QDateTime &now, bool linkUp);
     // A link is up: the held actions, late, in the order they were due.
     QList<DueAction> linkUp(const QDateTime &now);
-    // The link was found lost at `at`: what went out within the dead-peer
-    // time before it is held again.
-    void linkLost(const QDateTime &at);
+    // The link was found lost (or dead) at `lostAt`: what went out within
+    // the dead-peer time before is held again.
+    void linkFoundDead(const QDateTime &lostAt);
+    // Actions handed out that never went out (the link went down while they
+    // waited): held again, unless their row holds a later one.
+    void holdAgain(const QList<DueAction> &actions);
 
     const QList<DueAction> &held() const { return m_held; }
 

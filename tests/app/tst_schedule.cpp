@@ -18,9 +18,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace tarvelo;
@@ -63,6 +65,8 @@ private slots:
     void anotherRowFiringWithinTheSecondChangesTheFollowUp();
     void untickedRowsNeverFireAndModeNoneSendsNoFollowUp();
     void actionWithAnUnreadableAddressSendsNothingYetIsSpent();
+    void actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack_data();
+    void actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack();
     void timeTypedKeyByKeyThroughItsWarningsReachesTheRow();
     void startUpLoadsMarksThenTextsAndTheAddress();
     void exitClosesTheLinkAndWritesTheFilesByteForByte();
@@ -173,6 +177,56 @@ void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent() {
     QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     QVERIFY(typeInto(address, QStringLiteral("01")));
     tickAt(c.app, QTime(7, 0, 0));
+    QCOMPARE(c.nothing(), QByteArray());
+}
+
+void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack_data() {
+    QTest::addColumn<bool>("firesFirst"); // the row fires, then the link is lost
+    QTest::addColumn<QTime>("lost");
+    QTest::addColumn<bool>("again");
+    QTest::newRow("due while the peer is away") << false << QTime(18, 29, 0) << true;
+    QTest::newRow("lost 10 s after it went out") << true << QTime(18, 30, 10) << true;
+    QTest::newRow("lost long after it went out") << true << QTime(18, 31, 0) << false;
+}
+
+void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
+    QFETCH(bool, firesFirst);
+    QFETCH(QTime, lost);
+    QFETCH(bool, again);
+    Connected c;
+    QVERIFY(c.start());
+    QVERIFY(armRow(c.app, 4, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 2));
+    tickAt(c.app, QTime(18, 0, 0));
+    if (firesFirst) {
+        tickAt(c.app, QTime(18, 30, 0));
+        QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+        c.app.window->CommandApply3Tick();
+        QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
+    }
+    tickAt(c.app, lost);
+    c.peer.closeClient();
+    QTRY_COMPARE(caption(c.app), QStringLiteral("连   接"));
+    for (QTime t = lost; t <= QTime(18, 32, 0); t = t.addSecs(1))
+        tickAt(c.app, t);
+
+    // The panel empties itself when full: every text it showed counts.
+    QSignalSpy shown(&c.app.window->commLog(), &CommLog::textChanged);
+    pressConnect(c.app);
+    QVERIFY(c.peer.waitForClient());
+    QTRY_COMPARE(caption(c.app), DisconnectCaption);
+    if (!again) {
+        QCOMPARE(c.nothing(), QByteArray());
+        return;
+    }
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+    const QString lateEntry = QStringLiteral("\r\n-->补发定时：04 开：18:30:00\r\n");
+    QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [&](const QList<QVariant> &text) {
+        return text.at(0).toString().contains(lateEntry);
+    }));
+    c.app.window->CommandApply3Tick();
+    QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
+    // Once: neither the next ticks nor another connect send it again.
+    tickAt(c.app, QTime(18, 32, 1));
     QCOMPARE(c.nothing(), QByteArray());
 }
 

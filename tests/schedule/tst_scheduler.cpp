@@ -308,15 +308,15 @@ void SchedulerTest::actionsWrittenShortlyBeforeALostLinkGoOutAgain() {
     Schedule s;
     s.arm(2, "18:00:00", "");
     QCOMPARE(s.run("17:59:59", lost), QStringList{"on 2 18:00:00"});
-    s.scheduler.linkLost(At(lost));
+    s.scheduler.linkFoundDead(At(lost));
     QCOMPARE(s.run(lost, "18:01:00", false), QStringList());
     QCOMPARE(s.linkUp("18:01:00"), again);
     if (again.isEmpty())
         return;
     // Written again: a second loss soon after repeats it once more.
-    s.scheduler.linkLost(At("18:01:10"));
+    s.scheduler.linkFoundDead(At("18:01:10"));
     QCOMPARE(s.linkUp("18:01:20"), again);
-    s.scheduler.linkLost(At("18:02:00"));
+    s.scheduler.linkFoundDead(At("18:02:00"));
     QCOMPARE(s.linkUp("18:02:10"), QStringList());
 }
 

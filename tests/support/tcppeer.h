@@ -66,6 +66,17 @@ public:
 
     QTcpSocket *client() const { return m_client; }
 
+    // The device goes away: its side closes, and the next connection that
+    // comes is the one the peer serves.
+    void closeClient() {
+        if (!m_client)
+            return;
+        m_client->close();
+        m_client->deleteLater();
+        m_client = nullptr;
+        m_pending.clear();
+    }
+
 private:
     QTcpServer m_server;
     QTcpSocket *m_client = nullptr;
