@@ -34,23 +34,33 @@ public:
     QCheckBox *modeBox(int code); // Check1 .. Check10 for codes 0 .. 9; else null
 
 signals:
-    // 退出配置 was clicked; the window has been hidden already. The
+    // 退出配置 was clicked with both times readable; the window has been
+    // hidden already. The
     // receiver names the row to write (writeRow).
     void confirmed();
-    // A warning for the operator (an unreadable time); the window shows no
-    // message box itself.
+    // A warning for the operator (a time that can never fire); the window
+    // shows no message box itself. The receiver may show a modal box: the
+    // focus goes back into the time box once it returns.
     void message(const QString &text);
 
 protected:
-    // The title bar's close: hides the window and puts the controls back to
-    // their first state; armed times and Yundongmoshi stay.
+    // The title bar's close, and Escape: hides the window and puts the
+    // controls back to their first state; armed times and Yundongmoshi stay.
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // The time boxes are checked when the focus leaves them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTimeFrame();
     void buildModeFrame();
     void chooseMode(int code, bool ticked);
-    void checkTimeText(const QString &text);
+    void confirm();
+    // The operator is done with the box: a plain time of day is written out
+    // in full (hh:mm:ss); any other text draws the warning and gets the
+    // focus back. True when the box holds a time the clock shows.
+    bool finishTimeBox(QLineEdit *box);
+    void finishOnceReleased(QLineEdit *box);
     void resetControls();
 
     ScheduleModel &m_schedule;

@@ -2,6 +2,8 @@
 
 #include "widgets/fonts.h"
 
+#include <QKeyEvent>
+
 namespace tarvelo {
 
 ScheduleList::ScheduleList(QWidget *parent)
@@ -10,6 +12,18 @@ ScheduleList::ScheduleList(QWidget *parent)
     setFont(Fonts::SongTi(10.5, true));
     connect(this, &QListView::doubleClicked, this,
             [this](const QModelIndex &index) { emit rowDoubleClicked(index.row()); });
+}
+
+void ScheduleList::keyPressEvent(QKeyEvent *event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier && currentIndex().isValid()) {
+        // From the keyboard what a double-click does with the mouse.
+        emit rowDoubleClicked(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 } // namespace tarvelo

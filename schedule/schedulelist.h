@@ -13,8 +13,12 @@ public:
     explicit ScheduleList(QWidget *parent = nullptr);
 
 signals:
-    // A row was double-clicked (its index).
+    // A row was double-clicked, or Return (Enter) pressed on the current
+    // row: its index.
     void rowDoubleClicked(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 } // namespace tarvelo

@@ -67,7 +67,8 @@ private slots:
     void actionWithAnUnreadableAddressSendsNothingYetIsSpent();
     void actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack_data();
     void actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack();
-    void timeTypedKeyByKeyThroughItsWarningsReachesTheRow();
+    void timeTypedAtAPersonsPaceReachesTheRowAndIsCheckedWhenDone();
+    void keyboardAloneOpensEditsAndKeepsTheEditedRowCurrent();
     void startUpLoadsMarksThenTextsAndTheAddress();
     void exitClosesTheLinkAndWritesTheFilesByteForByte();
     void exitThatCannotWriteTellsWhichFilesAndStillEnds();
@@ -230,31 +231,89 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
     QCOMPARE(c.nothing(), QByteArray());
 }
 
-void ScheduleTest::timeTypedKeyByKeyThroughItsWarningsReachesTheRow() {
+void ScheduleTest::timeTypedAtAPersonsPaceReachesTheRowAndIsCheckedWhenDone() {
     AppFixture app;
     app.messages.realBoxes = true;
     QVERIFY(app.showActive());
     QVERIFY(openRow(app, 7));
     ScheduleEditor &editor = app.window->scheduleEditor();
     auto *on = editor.findChild<QLineEdit *>(QStringLiteral("开_00"));
+    auto *off = editor.findChild<QLineEdit *>(QStringLiteral("关_00"));
     QVERIFY(clickInto(on));
     QVERIFY(pressKey(Qt::Key_A, Qt::ControlModifier));
-    // Each key to wherever the focus is once the last warning was closed.
-    QVERIFY(typeKeys(QStringLiteral("12:00:00")));
+    // A key every 120 ms, as an operator types: no box comes between.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("18:30:00"), {}, 120);
+    QCOMPARE(on->text(), QStringLiteral("18:30:00"));
+    QVERIFY(app.messages.shown.isEmpty());
 
-    // "1", "12", "12:", "12:0", "12:00:" and "12:00:0" are no times yet.
-    QCOMPARE(app.messages.shown.size(), 6);
-    for (const ShownMessage &shown : std::as_const(app.messages.shown)) {
-        QCOMPARE(shown.owner.data(), &editor);
-        QCOMPARE(shown.focusAfter.data(), on);
-    }
-    QCOMPARE(on->text(), QStringLiteral("12:00:00"));
-    QCOMPARE(on->cursorPosition(), 8);
+    // Done with the box: a date warns once, and the operator is back in it.
+    QVERIFY(pressKey(Qt::Key_Tab));
+    QVERIFY(clickInto(off));
+    QVERIFY(pressKey(Qt::Key_A, Qt::ControlModifier));
+    QVERIFY(typeKeys(QStringLiteral("2024-01-01")));
+    QVERIFY(pressKey(Qt::Key_Tab));
+    QTRY_COMPARE(app.messages.shown.size(), 1);
+    QCOMPARE(app.messages.shown.at(0).owner.data(), &editor);
+    QTRY_COMPARE(QApplication::focusWidget(), off);
     QVERIFY(editor.isActiveWindow());
+    QCOMPARE(off->text(), QStringLiteral("2024-01-01"));
 
+    // A plain time of day is written out in full.
+    QVERIFY(pressKey(Qt::Key_A, Qt::ControlModifier));
+    QVERIFY(typeKeys(QStringLiteral("6:00")));
     QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("退出配置")), Qt::LeftButton);
     QCOMPARE(app.window->scheduleModel().rowText(7),
-             QStringLiteral("07 开：12:00:00   关：00:00:00   运动模式：无巡航"));
+             QStringLiteral("07 开：18:30:00   关：06:00:00   运动模式：无巡航"));
+    QCOMPARE(app.window->scheduleModel().armedOff(7), QStringLiteral("06:00:00"));
+    QTest::qWait(50);
+    QCOMPARE(app.messages.shown.size(), 1);
+}
+
+void ScheduleTest::keyboardAloneOpensEditsAndKeepsTheEditedRowCurrent() {
+    AppFixture app;
+    QVERIFY(app.showActive());
+    ScheduleList &list = app.window->scheduleList();
+    ScheduleEditor &editor = app.window->scheduleEditor();
+    list.setFocus(Qt::TabFocusReason);
+    QVERIFY(pressKey(Qt::Key_Home));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(pressKey(Qt::Key_Down));
+    QVERIFY(pressKey(Qt::Key_Return));
+    QVERIFY(editor.isVisible());
+    QVERIFY(waitUntilActive(&editor));
+    QCOMPARE(app.window->Shuangjihang(), 5);
+
+    // Escape leaves as the title bar's close does: nothing written.
+    QVERIFY(pressKey(Qt::Key_Escape));
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(app.window->scheduleModel().rowText(5),
+             QStringLiteral("05 开：00:00:00   关：00:00:00   自动巡航：NO"));
+    QVERIFY(app.showActive());
+
+    // Again, with keypad Enter, and 确定 from the keyboard.
+    list.setFocus(Qt::TabFocusReason);
+    QVERIFY(pressKey(Qt::Key_Enter, Qt::KeypadModifier));
+    QVERIFY(waitUntilActive(&editor));
+    QVERIFY(clickInto(editor.findChild<QLineEdit *>(QStringLiteral("开_00"))));
+    QVERIFY(pressKey(Qt::Key_A, Qt::ControlModifier));
+    QVERIFY(typeKeys(QStringLiteral("19:00:00")));
+    QVERIFY(pressKey(Qt::Key_Backtab)); // to 确定, the last control
+    QCOMPARE(QApplication::focusWidget(),
+             editor.findChild<QPushButton *>(QStringLiteral("退出配置")));
+    QVERIFY(pressKey(Qt::Key_Return));
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(app.window->scheduleModel().rowText(5),
+             QStringLiteral("05 开：19:00:00   关：00:00:00   运动模式：无巡航"));
+
+    // The edited row stays the current one: Space clears its own mark.
+    QVERIFY(app.showActive());
+    list.setFocus(Qt::OtherFocusReason);
+    QCOMPARE(list.currentIndex().row(), 5);
+    QVERIFY(list.selectionModel()->isRowSelected(5, {}));
+    QVERIFY(app.window->scheduleModel().isTicked(5));
+    QVERIFY(pressKey(Qt::Key_Space));
+    QVERIFY(!app.window->scheduleModel().isTicked(5));
+    QCOMPARE(app.window->scheduleModel().ticks().count(true), 0);
 }
 
 void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {

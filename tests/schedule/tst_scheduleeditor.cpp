@@ -64,9 +64,10 @@ private slots:
     void clickingCheck4AfterCheck1ChoosesTrackThree();
     void clearingTheOnlyTickedBoxKeepsTheMode();
 
-    void timeTextChangesWarnAboutUnreadableTimes_data();
-    void timeTextChangesWarnAboutUnreadableTimes();
-    void typingWarnsAtEveryUnreadableStep();
+    void timeIsCheckedOnceTheOperatorLeavesTheBox_data();
+    void timeIsCheckedOnceTheOperatorLeavesTheBox();
+    void okWithATimeThatCanNeverFireWarnsOnceAndStaysOpen();
+    void escapeClosesLikeTheTitleBarClose();
 
     void storingTimesArmsExactlyThatRow_data();
     void storingTimesArmsExactlyThatRow();
@@ -213,44 +214,125 @@ void ScheduleEditorTest::clearingTheOnlyTickedBoxKeepsTheMode() {
     QCOMPARE(editor.Yundongmoshi(), "巡航");
 }
 
-void ScheduleEditorTest::timeTextChangesWarnAboutUnreadableTimes_data() {
+void ScheduleEditorTest::timeIsCheckedOnceTheOperatorLeavesTheBox_data() {
     QTest::addColumn<bool>("offBox");
+    QTest::addColumn<bool>("pasted"); // else typed key by key
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("after"); // the box's text once left
     QTest::addColumn<bool>("warned");
-    QTest::newRow("on time deleted") << false << "" << true;
-    QTest::newRow("off time deleted") << true << "" << true;
-    QTest::newRow("on time out of range") << false << "24:00:00" << true;
-    QTest::newRow("off time with full-width colons") << true << "06：00：00" << true;
-    QTest::newRow("good on time") << false << "18:30:00" << false;
-    QTest::newRow("good off time") << true << "06:00" << false;
+    QTest::newRow("clock time typed") << false << false << "18:30:00"
+                                      << "18:30:00" << false;
+    QTest::newRow("clock time pasted") << true << true << "18:30:00"
+                                       << "18:30:00" << false;
+    QTest::newRow("hours and minutes typed") << false << false << "18:30"
+                                             << "18:30:00" << false;
+    QTest::newRow("hours and minutes pasted") << false << true << "18:30"
+                                              << "18:30:00" << false;
+    QTest::newRow("one-digit hour") << true << false << "6:30:00"
+                                    << "06:30:00" << false;
+    QTest::newRow("deleted") << false << true << ""
+                             << "" << true;
+    QTest::newRow("a date typed") << true << false << "2024-01-01"
+                                  << "2024-01-01" << true;
+    QTest::newRow("a date pasted") << true << true << "2024-01-01"
+                                   << "2024-01-01" << true;
+    QTest::newRow("out of range") << false << false << "24:00:00"
+                                  << "24:00:00" << true;
+    QTest::newRow("full-width colons") << true << true << "06：00：00"
+                                       << "06：00：00" << true;
+    QTest::newRow("one-digit minutes") << false << false << "8:5:0"
+                                       << "8:5:0" << true;
 }
 
-void ScheduleEditorTest::timeTextChangesWarnAboutUnreadableTimes() {
+void ScheduleEditorTest::timeIsCheckedOnceTheOperatorLeavesTheBox() {
     QFETCH(bool, offBox);
+    QFETCH(bool, pasted);
     QFETCH(QString, text);
+    QFETCH(QString, after);
     QFETCH(bool, warned);
     ScheduleModel schedule;
     ScheduleEditor editor(schedule);
+    editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
     QLineEdit *box = offBox ? OffBox(editor) : OnBox(editor);
-    PasteOver(box, "12:00:00");
     QSignalSpy spy(&editor, &ScheduleEditor::message);
 
-    PasteOver(box, text);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (pasted)
+        PasteOver(box, text);
+    else
+        QTest::keyClicks(box, text, {}, 15); // at a person's pace
+    QTest::qWait(50);
+    QCOMPARE(box->text(), text); // every key arrived
+    QCOMPARE(spy.count(), 0);    // nothing while the operator types
+
+    QTest::keyClick(box, Qt::Key_Tab);
+    QTRY_COMPARE(box->text(), after);
+    QTest::qWait(50);
     QCOMPARE(spy.count(), warned ? 1 : 0);
     if (warned)
         QCOMPARE(spy.at(0).at(0).toString(), BadTimeMessage);
-    QCOMPARE(offBox ? editor.offTimeText() : editor.onTimeText(), text); // only a warning
+    // Warned, the operator is back in the box to mend it; else on.
+    QCOMPARE(QApplication::focusWidget() == box, warned);
 }
 
-void ScheduleEditorTest::typingWarnsAtEveryUnreadableStep() {
+void ScheduleEditorTest::okWithATimeThatCanNeverFireWarnsOnceAndStaysOpen() {
     ScheduleModel schedule;
     ScheduleEditor editor(schedule);
-    QSignalSpy spy(&editor, &ScheduleEditor::message);
-    QLineEdit *box = OnBox(editor);
-    box->selectAll();
-    QTest::keyClicks(box, "8:05"); // "8", "8:" and "8:0" are no times yet
-    QCOMPARE(box->text(), "8:05");
-    QCOMPARE(spy.count(), 3);
+    editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QSignalSpy messages(&editor, &ScheduleEditor::message);
+    QSignalSpy confirmed(&editor, &ScheduleEditor::confirmed);
+    auto *ok = editor.findChild<QPushButton *>("退出配置");
+
+    QTest::mouseClick(OffBox(editor), Qt::LeftButton);
+    QTest::keyClick(OffBox(editor), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(OffBox(editor), "6:00", {}, 15);
+    QTest::mouseClick(OnBox(editor), Qt::LeftButton);
+    QTest::keyClick(OnBox(editor), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(OnBox(editor), "18:3", {}, 15);
+    QTRY_COMPARE(OffBox(editor)->text(), "06:00:00");
+    // Straight from the box onto 确定: one warning, not one for leaving the
+    // box and another for the press.
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(confirmed.count(), 0);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(QApplication::focusWidget(), OnBox(editor));
+    QCOMPARE(OnBox(editor)->cursorPosition(), 4);
+
+    QTest::keyClicks(OnBox(editor), "0", {}, 15);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(confirmed.count(), 1);
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(editor.onTimeText(), "18:30:00");
+    QTest::qWait(50);
+    QCOMPARE(messages.count(), 1);
+}
+
+void ScheduleEditorTest::escapeClosesLikeTheTitleBarClose() {
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
+    editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QSignalSpy messages(&editor, &ScheduleEditor::message);
+    QSignalSpy confirmed(&editor, &ScheduleEditor::confirmed);
+    QTest::mouseClick(editor.modeBox(9), Qt::LeftButton, {}, QPoint(8, 12));
+    QTest::mouseClick(OnBox(editor), Qt::LeftButton);
+    QTest::keyClick(OnBox(editor), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(OnBox(editor), "bad", {}, 15);
+
+    QTest::keyClick(OnBox(editor), Qt::Key_Escape);
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(editor.onTimeText(), "00:00:00");
+    QCOMPARE(TickedCodes(editor), QList<int>{});
+    QCOMPARE(editor.Yundongmoshi(), "巡航");
+    QTest::qWait(50);
+    QCOMPARE(messages.count(), 0); // closing is no check
+    QCOMPARE(confirmed.count(), 0);
+    QCOMPARE(schedule.armedOn(0), QString());
 }
 
 void ScheduleEditorTest::storingTimesArmsExactlyThatRow_data() {
@@ -349,10 +431,13 @@ void ScheduleEditorTest::closeResetsControlsButKeepsArmedTimesAndMode() {
 
     // The controls still work after the reset.
     editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
     editor.modeBox(1)->setChecked(true);
     QCOMPARE(editor.Yundongmoshi(), "巡迹一");
-    OnBox(editor)->clear();
-    QCOMPARE(messages.count(), 1);
+    QTest::mouseClick(OnBox(editor), Qt::LeftButton);
+    PasteOver(OnBox(editor), "");
+    QTest::keyClick(OnBox(editor), Qt::Key_Tab);
+    QTRY_COMPARE(messages.count(), 1);
 }
 
 void ScheduleEditorTest::showingCentresTheWindowUntilItIsMoved() {

@@ -36,6 +36,8 @@ private slots:
     void clickOnTheBoxAndSpaceTickAndClearTheRow();
     void doubleClickTellsTheRow_data();
     void doubleClickTellsTheRow();
+    void returnOnTheCurrentRowTellsItLikeADoubleClick_data();
+    void returnOnTheCurrentRowTellsItLikeADoubleClick();
 };
 
 void ScheduleListTest::showsTheRowsInItsFont() {
@@ -101,6 +103,39 @@ void ScheduleListTest::doubleClickTellsTheRow() {
 
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), row);
+}
+
+void ScheduleListTest::returnOnTheCurrentRowTellsItLikeADoubleClick_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                  << true;
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return)
+                                 << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+}
+
+void ScheduleListTest::returnOnTheCurrentRowTellsItLikeADoubleClick() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, told);
+    ShownList shown;
+    ScheduleList &list = shown.list;
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    QSignalSpy spy(&list, &ScheduleList::rowDoubleClicked);
+    // To row 3 from the keyboard alone: the focus comes with the first row.
+    list.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&list, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(list.currentIndex().row(), 3);
+
+    QTest::keyClick(&list, Qt::Key(key), modifiers);
+    QCOMPARE(spy.count(), told ? 1 : 0);
+    if (told)
+        QCOMPARE(spy.at(0).at(0).toInt(), 3);
+    QVERIFY(!shown.schedule.isTicked(3)); // the key is no tick
 }
 
 QTEST_MAIN(ScheduleListTest)
