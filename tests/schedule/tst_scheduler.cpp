@@ -52,8 +52,15 @@ struct Schedule {
     // Every second from `from` to `to`, ten ticks each as the clock gives
     // them: what went out.
     QStringList run(const QString &from, const QString &to, bool linkUp = true) {
+        return runEvery(100, from, to, linkUp);
+    }
+    // The same over hours: one tick a second, every second still shown.
+    QStringList runLong(const QString &from, const QString &to) {
+        return runEvery(1000, from, to, true);
+    }
+    QStringList runEvery(int ms, const QString &from, const QString &to, bool linkUp) {
         QStringList out;
-        for (QDateTime t = At(from); t <= At(to); t = t.addMSecs(100))
+        for (QDateTime t = At(from); t <= At(to); t = t.addMSecs(ms))
             out += Described(scheduler.SchedulerTick(t, linkUp));
         return out;
     }
@@ -85,6 +92,7 @@ private slots:
     void heldActionsGoOutBeforeTheTicksOwn();
     void actionsWrittenShortlyBeforeALostLinkGoOutAgain_data();
     void actionsWrittenShortlyBeforeALostLinkGoOutAgain();
+    void actionsHandedBackAreHeldAgainUnlessTheRowHoldsALaterOne();
     void lateActionIsNamedWithTheTimeItWasDue_data();
     void lateActionIsNamedWithTheTimeItWasDue();
 };
@@ -100,7 +108,7 @@ void SchedulerTest::armedTimeFiresOnceAtItsSecondAndIsSpent() {
     QCOMPARE(s.run("18:30:00", "18:30:01"), QStringList());
     QCOMPARE(s.run("+1 05:59:59", "+1 06:00:01"), QStringList{"off 4 +1 06:00:00"});
     QCOMPARE(s.model.armedOff(4), "0");
-    QCOMPARE(s.run("+2 05:00:00", "+2 19:00:00"), QStringList());
+    QCOMPARE(s.runLong("+2 05:00:00", "+2 19:00:00"), QStringList());
 }
 
 void SchedulerTest::onAndOffOfOneRowFireInTheSameTickInThatOrder() {
@@ -120,7 +128,7 @@ void SchedulerTest::untickedRowNeverFiresButStaysArmed() {
     QCOMPARE(s.model.armedOff(7), "12:00:00");
     // Ticked again, the row's untouched times fire the next time they show.
     s.model.setTicked(7, true);
-    QCOMPARE(s.run("12:00:01", "+1 11:59:59"), QStringList());
+    QCOMPARE(s.runLong("12:00:01", "+1 11:59:59"), QStringList());
     QCOMPARE(s.tick("+1 12:00:00"), (QStringList{"on 7 +1 12:00:00", "off 7 +1 12:00:00"}));
 }
 
@@ -318,6 +326,21 @@ void SchedulerTest::actionsWrittenShortlyBeforeALostLinkGoOutAgain() {
     QCOMPARE(s.linkUp("18:01:20"), again);
     s.scheduler.linkFoundDead(At("18:02:00"));
     QCOMPARE(s.linkUp("18:02:10"), QStringList());
+}
+
+void SchedulerTest::actionsHandedBackAreHeldAgainUnlessTheRowHoldsALaterOne() {
+    Schedule s;
+    s.arm(1, "18:00:00", "18:30:00");
+    s.arm(2, "18:10:00", "");
+    QCOMPARE(s.run("17:59:59", "18:10:00", false), QStringList());
+    const QList<DueAction> handedOut = s.scheduler.linkUp(At("18:10:00"));
+    QCOMPARE(Described(handedOut), (QStringList{"on 1 18:00:00 late", "on 2 18:10:00 late"}));
+    // The link went down before they went out; meanwhile row 1's off fell
+    // due, which the on action of row 1 gives way to.
+    QCOMPARE(s.run("18:10:01", "18:30:00", false), QStringList());
+    s.scheduler.holdAgain(handedOut);
+    s.scheduler.holdAgain(handedOut); // twice is still once
+    QCOMPARE(s.linkUp("18:31:00"), (QStringList{"on 2 18:10:00 late", "off 1 18:30:00 late"}));
 }
 
 void SchedulerTest::lateActionIsNamedWithTheTimeItWasDue_data() {
