@@ -54,6 +54,15 @@ public:
     const QSignalBlocker stopHeld{app.timer("CommandApply_5定时1000")};
 };
 
+// Whether the log panel showed the entry at some moment: it empties itself
+// when full, so its last text need not hold it.
+bool Showed(const QSignalSpy &panelTexts, const QString &entry) {
+    return std::any_of(panelTexts.cbegin(), panelTexts.cend(), [&](const QList<QVariant> &text) {
+        return text.at(0).toString().contains(QStringLiteral("\r\n") + entry +
+                                              QStringLiteral("\r\n"));
+    });
+}
+
 } // namespace
 
 class ScheduleTest : public QObject {
@@ -67,6 +76,7 @@ private slots:
     void actionWithAnUnreadableAddressSendsNothingYetIsSpent();
     void actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack_data();
     void actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack();
+    void clockSteppedOverTheArmedSecondAndBackFiresOnce();
     void timeTypedAtAPersonsPaceReachesTheRowAndIsCheckedWhenDone();
     void keyboardAloneOpensEditsAndKeepsTheEditedRowCurrent();
     void startUpLoadsMarksThenTextsAndTheAddress();
@@ -210,7 +220,6 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
     for (QTime t = lost; t <= QTime(18, 32, 0); t = t.addSecs(1))
         tickAt(c.app, t);
 
-    // The panel empties itself when full: every text it showed counts.
     QSignalSpy shown(&c.app.window->commLog(), &CommLog::textChanged);
     pressConnect(c.app);
     QVERIFY(c.peer.waitForClient());
@@ -220,14 +229,29 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
         return;
     }
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
-    const QString lateEntry = QStringLiteral("\r\n-->补发定时：04 开：18:30:00\r\n");
-    QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [&](const QList<QVariant> &text) {
-        return text.at(0).toString().contains(lateEntry);
-    }));
+    QVERIFY(Showed(shown, QStringLiteral("-->补发定时：04 开：18:30:00")));
     c.app.window->CommandApply3Tick();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
     // Once: neither the next ticks nor another connect send it again.
     tickAt(c.app, QTime(18, 32, 1));
+    QCOMPARE(c.nothing(), QByteArray());
+}
+
+void ScheduleTest::clockSteppedOverTheArmedSecondAndBackFiresOnce() {
+    Connected c;
+    QVERIFY(c.start());
+    QVERIFY(armRow(c.app, 3, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 9));
+    QSignalSpy shown(&c.app.window->commLog(), &CommLog::textChanged);
+    tickAt(c.app, QTime(18, 29, 58));
+    tickAt(c.app, QTime(18, 30, 5)); // the clock set forward over 18:30:00
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+    QVERIFY(Showed(shown, QStringLiteral("-->补发定时：03 开：18:30:00")));
+    c.app.window->CommandApply3Tick();
+    QCOMPARE(c.frames(1), Hex("FF 01 00 07 00 63 6B").toHex(' '));
+
+    // Set back and through the second once more: nothing again.
+    for (QTime t(18, 29, 0); t <= QTime(18, 31, 0); t = t.addSecs(1))
+        tickAt(c.app, t);
     QCOMPARE(c.nothing(), QByteArray());
 }
 
