@@ -3,6 +3,7 @@
 #include "widgets/fonts.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -46,6 +47,14 @@ AboutWindow::AboutWindow(QWidget *parent)
 
 void AboutWindow::loadPicture() {
     m_image->setPixmap(QPixmap(QStringLiteral(":/images/bitmap101.png")));
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace tarvelo

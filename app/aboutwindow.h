@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 
 namespace tarvelo {
 
-// FrmAbout: who made the program. Not modal; Confirm closes and unloads it.
+// FrmAbout: who made the program. Not modal; Confirm or Escape closes and
+// unloads it.
 class AboutWindow : public QWidget {
     Q_OBJECT
 public:
@@ -14,6 +16,9 @@ public:
 
     // Image1 := bitmap 101.
     void loadPicture();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLabel *m_image;

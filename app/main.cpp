@@ -1,6 +1,7 @@
 #include "app/clock.h"
 #include "app/main_window.h"
 #include "app/operatormessages.h"
+#include "app/singleinstance.h"
 #include "app/statefolders.h"
 #include "widgets/fonts.h"
 
@@ -26,9 +27,28 @@ int main(int argc, char *argv[]) {
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     services.stateFolder = folders.saveFolder;
     services.startingFolder = folders.startingFolder;
-    services.endProgram = [] { QCoreApplication::exit(0); };
+
+    // One copy per state folder; a later one brings the first forward and
+    // ends before it reads or writes anything.
+    tarvelo::SingleInstance instance(folders.saveFolder);
+    switch (instance.claim()) {
+    case tarvelo::SingleInstance::Claim::Taken:
+        break;
+    case tarvelo::SingleInstance::Claim::OtherCameForward:
+        return 0;
+    case tarvelo::SingleInstance::Claim::OtherRunning:
+        messages.show(nullptr, instance.alreadyRunningMessage());
+        return 0;
+    }
+    // The files are saved by now: the next copy may have the folder.
+    services.endProgram = [&instance] {
+        instance.release();
+        QCoreApplication::exit(0);
+    };
 
     tarvelo::MainWindow window(services);
+    QObject::connect(&instance, &tarvelo::SingleInstance::comeForwardRequested, &window,
+                     &tarvelo::MainWindow::comeForward);
     window.show();
     return app.exec();
 }

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "directionbutton.h"
 #include "joystickdrive.h"
+#include "keydrive.h"
 #include "operatorcommands.h"
 #include "operatormessages.h"
 #include "platformwindow.h"
@@ -12,6 +13,8 @@
 
 #include "feedback/pacedsequence.h"
 #include "feedback/replydecoder.h"
+#include "journal/journal.h"
+#include "journal/journalevents.h"
 #include "link/linkcontroller.h"
 #include "link/networklink.h"
 #include "link/portsearch.h"
@@ -27,6 +30,7 @@
 #include "widgets/centrewindow.h"
 #include "widgets/choicelist.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -55,12 +59,17 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     , m_services(services)
     , m_startSearch(std::make_unique<PortSearch>())
     , m_log(std::make_unique<CommLog>())
+    , m_journal(
+          std::make_unique<Journal>(QDir(services.stateFolder).filePath(Journal::FolderName),
+                                    [clock = services.clock] { return clock->msecsSinceEpoch(); }))
+    , m_linkJournal(std::make_unique<LinkJournal>(*m_journal))
     , m_serial(std::make_unique<SerialLink>())
     , m_network(std::make_unique<NetworkLink>())
     , m_controller(std::make_unique<LinkController>(*m_serial, *m_network))
     , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log))
     , m_schedule(std::make_unique<ScheduleModel>())
     , m_scheduler(std::make_unique<Scheduler>(*m_schedule)) {
+    m_journal->record(JournalEvent::Started(QDir::toNativeSeparators(services.stateFolder)));
     m_serial->port()->setObjectName(QStringLiteral("MSComm"));
     m_network->socket()->setObjectName(QStringLiteral("网络Client"));
     m_controls = LayOutMainWindow(this);
@@ -83,6 +92,10 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
                        },
                        [this] { return m_commands->autoCruiseActive(); }},
                       this);
+    // So do the direction keys, through the pad's own buttons. The stop
+    // that goes out before the link goes down stops what the keys held.
+    auto *keys = new KeyDrive(this, m_controls.pad);
+    connect(m_controller.get(), &LinkController::aboutToTakeDown, keys, &KeyDrive::letGoSilently);
     Load();
 }
 
@@ -106,6 +119,7 @@ void MainWindow::connectEvents() {
         display->verticalScrollBar()->setValue(display->verticalScrollBar()->maximum());
     });
     connectLink();
+    connectJournal();
     connectCommands();
     connectSchedule();
     connect(c.clockTimer, &QTimer::timeout, this, &MainWindow::TmrDateTimeTick);
@@ -347,6 +361,8 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
         m_serial->close();
     m_network->close();
     const QStringList failed = saveStateFiles();
+    for (const QString &name : {AddressFileName, RowsFileName, FlagsFileName})
+        m_journal->record(JournalEvent::Saved(name, !failed.contains(name)));
     if (!failed.isEmpty())
         report(QStringLiteral("以下文件未能保存：%1").arg(failed.join(QStringLiteral("、"))));
     if (m_editor)
@@ -375,8 +391,24 @@ void MainWindow::endProgram() {
         timer->stop();
     m_network->disconnect(this);
     m_serial->disconnect();
+    // Written out before the state folder is let go to another copy.
+    m_journal->record(JournalEvent::Ended());
+    m_journal->close();
     if (m_services.endProgram)
         m_services.endProgram();
+}
+
+void MainWindow::comeForward() {
+    m_journal->record(JournalEvent::AnotherCopyStarted());
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    // A box that waits for the operator stays in front of its window.
+    if (QWidget *box = QApplication::activeModalWidget()) {
+        box->raise();
+        box->activateWindow();
+    }
 }
 
 // ---- Link -----------------------------------------------------------------
@@ -441,6 +473,56 @@ void MainWindow::decodeChunk(const QByteArray &chunk) {
     // is built only as far as the log could keep it.
     if (const auto entry = DecodeReply(chunk, m_log->contentRoom(CommLog::ReceivedLabel)))
         m_log->appendEntry(entry->label, entry->content);
+    // The journal keeps a long chunk's beginning and its length.
+    const QByteArray shown = chunk.first(qMin(chunk.size(), JournalEvent::ReplyBytesShown));
+    if (const auto entry = DecodeReply(shown))
+        m_journal->record(
+            JournalEvent::Received(entry->label, entry->content, chunk.size() - shown.size()));
+}
+
+// ---- Journal -------------------------------------------------------------
+// What reaches the journal from the window's parts; the reply, the saves and
+// the end are recorded where they happen.
+
+void MainWindow::connectJournal() {
+    m_transmitter->setSentObserver([this](const Frame &frame, FrameOrigin origin) {
+        m_journal->record(JournalEvent::Sent(frame, origin));
+    });
+    // Told once; the link's next status takes the place again.
+    connect(m_journal.get(), &Journal::unwritable, this, [this](const QString &folder) {
+        m_controls.status->setText(
+            QStringLiteral("日志无法写入：%1").arg(QDir::toNativeSeparators(folder)));
+    });
+    // Connected after the link's own handlers: the stop that goes out before
+    // the operator takes the link down is journalled on that link.
+    connect(m_controller.get(), &LinkController::aboutToTakeDown, this,
+            [this] { m_linkJournal->takenDown(); });
+    connect(m_controller.get(), &LinkController::stateChanged, this, &MainWindow::recordLinkState);
+}
+
+// A state with the link up names its peer; any other state after one that
+// was up, without the operator taking it down, is a loss.
+void MainWindow::recordLinkState() {
+    switch (m_controller->state()) {
+    case LinkController::State::SerialOpen:
+        m_linkJournal->connected(m_serial->displayName());
+        break;
+    case LinkController::State::NetworkConnected:
+        m_linkJournal->connected(networkPeer());
+        break;
+    default:
+        m_linkJournal->lost();
+        break;
+    }
+}
+
+QString MainWindow::networkPeer() const {
+    QTcpSocket *socket = m_network->socket();
+    const QHostAddress address = socket->peerAddress();
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? u'[' + address.toString() + u']'
+                             : address.toString();
+    return host + u':' + QString::number(socket->peerPort());
 }
 
 // ---- Schedule -------------------------------------------------------------

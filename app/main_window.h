@@ -17,6 +17,8 @@ namespace tarvelo {
 class AboutWindow;
 class Clock;
 class CommLog;
+class Journal;
+class LinkJournal;
 class LinkController;
 class NetworkLink;
 class OperatorCommands;
@@ -70,6 +72,9 @@ public:
     // steps, with what could not be saved on standard error, and an exit
     // already under way ends at once instead of waiting on its box.
     void exitAtSystemRequest();
+    // Another copy was started on the same state files: this window comes
+    // to the front (with its message box, if one is up), unfolded.
+    void comeForward();
 
     // Read-only views for tests and tools.
     const Frame &commandFrame() const;
@@ -77,6 +82,7 @@ public:
     SerialLink &serialLink() { return *m_serial; }
     NetworkLink &networkLink() { return *m_network; }
     CommLog &commLog() { return *m_log; }
+    Journal &journal() { return *m_journal; }
     ScheduleEditor &scheduleEditor() { return editor(); }
     ScheduleList &scheduleList() { return *m_controls.schedule; }
     ScheduleModel &scheduleModel() { return *m_schedule; }
@@ -109,6 +115,11 @@ private:
 
     void decodeChunk(const QByteArray &chunk);
 
+    // The journal's view of the link: up (with its peer), lost, taken down.
+    void connectJournal();
+    void recordLinkState();
+    QString networkPeer() const;
+
     ScheduleEditor &editor();
     void rowDoubleClicked(int row);
     void editorConfirmed();
@@ -137,6 +148,9 @@ private:
     bool m_firstTickLogged = false;
 
     std::unique_ptr<CommLog> m_log;
+    // Beside the state files; written until the program's end.
+    std::unique_ptr<Journal> m_journal;
+    std::unique_ptr<LinkJournal> m_linkJournal;
     std::unique_ptr<SerialLink> m_serial;
     std::unique_ptr<NetworkLink> m_network;
     std::unique_ptr<LinkController> m_controller;

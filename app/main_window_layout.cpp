@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <initializer_list>
+
 namespace tarvelo {
 
 namespace {
@@ -38,6 +40,8 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
                     const QRect &geometry) {
     auto *widget = place<QPushButton>(parent, name, geometry);
     widget->setText(caption);
+    // Return and Enter press a focused button, as on Windows.
+    widget->setAutoDefault(true);
     return widget;
 }
 
@@ -194,6 +198,7 @@ void BuildDirectionPad(QGroupBox *box, MainWindowControls &c) {
     c.cruise->setObjectName(QStringLiteral("中"));
     c.cruise->setGeometry(104, 304, 73, 57);
     c.cruise->setFont(Fonts::YaHei(14.25, true));
+    c.cruise->setAutoDefault(true);
 }
 
 void BuildControlFrame(QWidget *window, MainWindowControls &c) {
@@ -231,26 +236,33 @@ void BuildControlFrame(QWidget *window, MainWindowControls &c) {
                           {8, 91, 82, 25});
     c.queryPosition =
         button(box, QStringLiteral("查询位置"), QStringLiteral("位置查询"), {192, 91, 82, 25});
-    c.preset = comboBox(box, QStringLiteral("预置位"), {53, 128, 57, 20}, numberTexts(1, 255));
-    c.track = comboBox(box, QStringLiteral("巡迹"), {53, 161, 57, 20}, numberTexts(0, 7));
-
+    // Built row by row, so that Tab follows the rows as they stand: each
+    // list, then the buttons that use it.
     struct ButtonPlace {
         QPushButton *MainWindowControls::*control;
         const char *name;
         QRect geometry;
     };
-    static const ButtonPlace buttons[] = {
+    const auto buttons = [&c, box](std::initializer_list<ButtonPlace> row) {
+        for (const ButtonPlace &b : row)
+            c.*b.control =
+                button(box, QString::fromUtf8(b.name), QString::fromUtf8(b.name), b.geometry);
+    };
+    c.preset = comboBox(box, QStringLiteral("预置位"), {53, 128, 57, 20}, numberTexts(1, 255));
+    buttons({
         {&MainWindowControls::callPreset, "调用", {112, 125, 49, 25}},
         {&MainWindowControls::setPreset, "设置", {168, 125, 49, 25}},
         {&MainWindowControls::deletePreset, "删除", {224, 125, 49, 25}},
+    });
+    c.track = comboBox(box, QStringLiteral("巡迹"), {53, 161, 57, 20}, numberTexts(0, 7));
+    buttons({
         {&MainWindowControls::callTrack, "调用巡迹", {112, 157, 73, 25}},
         {&MainWindowControls::stopTrack, "停止巡迹", {200, 157, 73, 25}},
+    });
+    buttons({
         {&MainWindowControls::lampOn, "开", {56, 193, 81, 25}},
         {&MainWindowControls::lampOff, "关", {168, 193, 81, 25}},
-    };
-    for (const ButtonPlace &b : buttons)
-        c.*b.control =
-            button(box, QString::fromUtf8(b.name), QString::fromUtf8(b.name), b.geometry);
+    });
 
     const int lineYs[] = {88, 120, 152, 184, 224};
     for (int i = 0; i < 5; ++i) {

@@ -20,4 +20,10 @@ void RemoveCloseAndMaximize(QWidget *window) {
 #endif
 }
 
+void LetAnotherProcessComeForward() {
+#ifdef Q_OS_WIN
+    AllowSetForegroundWindow(ASFW_ANY);
+#endif
+}
+
 } // namespace tarvelo::PlatformWindow

@@ -10,6 +10,10 @@ namespace {
 constexpr quint8 PanReply = 0x59;
 constexpr quint8 TiltReply = 0x5B;
 constexpr qsizetype ShortestReply = 4;
+// The longest chunk read as an angle reply: the device's replies are seven
+// bytes, and a chunk of hundreds that starts like one is no reply whose
+// position can be trusted.
+constexpr qsizetype LongestAngleReply = 257;
 
 quint8 ByteAt(const QByteArray &chunk, qsizetype index) {
     // A 4- or 5-byte angle reply reads its missing position bytes as 0.
@@ -18,6 +22,14 @@ quint8 ByteAt(const QByteArray &chunk, qsizetype index) {
 
 quint16 PositionOf(const QByteArray &chunk) {
     return quint16(ByteAt(chunk, 4) * 256 + ByteAt(chunk, 5));
+}
+
+// An angle entry; one for a chunk too long to be a reply keeps its label
+// and shows no angle.
+LogEntry AngleEntry(const QString &label, const QByteArray &chunk) {
+    if (chunk.size() > LongestAngleReply)
+        return {label, QString()};
+    return {label, AngleText(PositionOf(chunk))};
 }
 
 // Each byte shows as three characters: enough bytes for one character more
@@ -36,9 +48,9 @@ std::optional<LogEntry> DecodeReply(const QByteArray &chunk, qsizetype room) {
         return std::nullopt;
     switch (ByteAt(chunk, 3)) {
     case PanReply:
-        return LogEntry{CommLog::PanLabel, AngleText(PositionOf(chunk))};
+        return AngleEntry(CommLog::PanLabel, chunk);
     case TiltReply:
-        return LogEntry{CommLog::TiltLabel, AngleText(PositionOf(chunk))};
+        return AngleEntry(CommLog::TiltLabel, chunk);
     default:
         return LogEntry{CommLog::ReceivedLabel,
                         ByteText(reinterpret_cast<const quint8 *>(chunk.constData()),

@@ -17,7 +17,8 @@ struct LogEntry {
 // One chunk of received bytes as at most one log entry: a pan angle
 // (byte 3 = 0x59), a tilt angle (0x5B), the raw bytes of any other chunk
 // that starts with 0xFF, or nothing for chunks under four bytes and
-// foreign ones. Any length of chunk decodes.
+// foreign ones. Any length of chunk decodes; an angle chunk longer than
+// 257 bytes gives its label with no angle.
 //
 // `room` is the longest content the log can keep (CommLog::contentRoom).
 // The raw text of a longer chunk is built only for the bytes that exceed

@@ -43,7 +43,7 @@ QPoint Place(QWidget *window, const QMargins &frame) {
     if (!screen)
         return window->pos();
     const QSize outer = window->size().grownBy(frame);
-    const QPoint topLeft = CentredTopLeft(screen->geometry(), outer);
+    const QPoint topLeft = CentredTopLeft(screen->geometry(), screen->availableGeometry(), outer);
     window->move(topLeft);
     return topLeft;
 }
@@ -95,9 +95,9 @@ private:
 
 } // namespace
 
-QPoint CentredTopLeft(const QRect &screen, const QSize &outer) {
-    return {screen.x() + (screen.width() - outer.width()) / 2,
-            screen.y() + (screen.height() - outer.height()) / 2};
+QPoint CentredTopLeft(const QRect &screen, const QRect &available, const QSize &outer) {
+    return {qMax(available.x(), screen.x() + (screen.width() - outer.width()) / 2),
+            qMax(available.y(), screen.y() + (screen.height() - outer.height()) / 2)};
 }
 
 void CentreWindow(QWidget *window) {

@@ -92,6 +92,7 @@ private slots:
     void commandPutsItsFrameOnTheSerialLine();
     void framesSentBackToBackLeaveWholeAndInOrder();
     void nothingIsSentOrLoggedWithoutALink();
+    void holdingSendsOneMoveAndReleasingOutsideStillStops_data();
     void holdingSendsOneMoveAndReleasingOutsideStillStops();
     void keyboardOnADirectionButtonSendsNothing();
     void cruiseToggleLocksThePadAndSendsStartThenStop();
@@ -212,18 +213,32 @@ void CommandsTest::nothingIsSentOrLoggedWithoutALink() {
     QVERIFY(!peer.waitForClient(50));
 }
 
+void CommandsTest::holdingSendsOneMoveAndReleasingOutsideStillStops_data() {
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::newRow("left button") << Qt::LeftButton;
+    QTest::newRow("right button") << Qt::RightButton;
+    QTest::newRow("middle button") << Qt::MiddleButton;
+}
+
+// The button looks pressed for as long as it drives the head, whichever
+// mouse button holds it and wherever the pointer goes meanwhile.
 void CommandsTest::holdingSendsOneMoveAndReleasingOutsideStillStops() {
+    QFETCH(Qt::MouseButton, mouseButton);
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
     QVERIFY(typeFields(app, {}));
     auto *up = app.child<QPushButton>(QStringLiteral("上"));
-    QTest::mousePress(up, Qt::LeftButton);
+    QTest::mousePress(up, mouseButton);
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 08 00 3F 48").toHex(' '));
+    QVERIFY(up->isDown());
+    QTest::mouseMove(up, QPoint(-40, 200));
     QCOMPARE(peer.readFor(300), QByteArray()); // held: nothing more
+    QVERIFY(up->isDown());
     // Let go with the pointer well outside the button.
-    QTest::mouseRelease(up, Qt::LeftButton, {}, QPoint(-40, 200));
+    QTest::mouseRelease(up, mouseButton, {}, QPoint(-40, 200));
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 00 00 00 01").toHex(' '));
+    QVERIFY(!up->isDown());
     QCOMPARE(peer.readFor(50), QByteArray());
 }
 

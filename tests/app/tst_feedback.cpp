@@ -44,6 +44,8 @@ private slots:
     void serialReplyIsReadOnTheThirdTick();
     void secondDataEventDuringGatheringDoesNotRestartTheCount();
     void networkDeliveriesAreDecodedOneByOne();
+    void angleReplyTooLongForOneKeepsOnlyItsLabel_data();
+    void angleReplyTooLongForOneKeepsOnlyItsLabel();
     void angleBoxesRejectOutOfRangeValues_data();
     void angleBoxesRejectOutOfRangeValues();
     void typedAnglesGoOutAsPanThenTiltFrames_data();
@@ -107,6 +109,48 @@ void FeedbackTest::networkDeliveriesAreDecodedOneByOne() {
     peer.write(Hex("FF 01 00 07 00 01 09"));
     QTRY_COMPARE(app.window->commLog().text(),
                  QStringLiteral("\r\n<--接收：FF 01 00 07 00 01 09 \r\n"));
+}
+
+void FeedbackTest::angleReplyTooLongForOneKeepsOnlyItsLabel_data() {
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("entry");
+    const QString label = QStringLiteral("\r\n<--水平角度：\r\n");
+    for (const bool network : {true, false}) {
+        const QByteArray transport = network ? "network, " : "serial, ";
+        QTest::newRow(transport + "304 bytes in one write") << network << 304 << label;
+        QTest::newRow(transport + "258 bytes") << network << 258 << label;
+        QTest::newRow(transport + "257 bytes still an angle")
+            << network << 257 << panEntry("43.69");
+    }
+}
+
+// The rule holds for a chunk as it arrives: one delivery on the network,
+// one gathering on the serial line.
+void FeedbackTest::angleReplyTooLongForOneKeepsOnlyItsLabel() {
+    QFETCH(bool, network);
+    QFETCH(int, size);
+    QFETCH(QString, entry);
+    QByteArray reply = Hex("FF 01 00 59 11 11");
+    reply.append(size - reply.size(), char(0x5B));
+    AppFixture app;
+    if (network) {
+        TcpPeer peer(Host);
+        QVERIFY(connectNetwork(app, peer, Host));
+        QSignalSpy deliveries(&app.window->networkLink(), &NetworkLink::dataArrived);
+        peer.write(reply);
+        QVERIFY(deliveries.wait());
+        QCOMPARE(deliveries.count(), 1);
+    } else {
+        PtyPair pty;
+        QVERIFY(connectSerial(app, pty));
+        QVERIFY(pty.writeMaster(reply));
+        QVERIFY(app.window->serialLink().port()->waitForReadyRead(2000));
+        app.window->RtimerTick();
+        app.window->RtimerTick();
+        app.window->RtimerTick();
+    }
+    QCOMPARE(app.window->commLog().text(), entry);
 }
 
 void FeedbackTest::angleBoxesRejectOutOfRangeValues_data() {

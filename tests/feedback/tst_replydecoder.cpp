@@ -50,8 +50,12 @@ void ReplyDecoderTest::chunkBecomesAtMostOneEntry_data() {
     QTest::newRow("5-byte pan reads the low byte as 0") << Hex("FF 01 00 59 01") << pan << "2.56 °";
     QTest::newRow("pan and tilt in one chunk give the pan entry only")
         << Hex("FF 01 00 59 23 28 A5 FF 01 00 5B 00 05 61") << pan << "90 °";
-    QTest::newRow("300-byte angle chunk") << LongPanReply(300) << pan << "123.45 °";
-    QTest::newRow("70000-byte angle chunk") << LongPanReply(70000) << pan << "123.45 °";
+    QTest::newRow("257-byte angle chunk still decodes") << LongPanReply(257) << pan << "123.45 °";
+    QTest::newRow("258-byte angle chunk keeps only its label") << LongPanReply(258) << pan << "";
+    QTest::newRow("300-byte tilt chunk keeps only its label")
+        << LongPanReply(300).replace(3, 1, Hex("5B")) << tilt << "";
+    QTest::newRow("70000-byte angle chunk keeps only its label")
+        << LongPanReply(70000) << pan << "";
 
     const QString raw = CommLog::ReceivedLabel;
     QTest::newRow("other reply in hex")

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -256,10 +257,18 @@ void ReadOnlyInstallTest::readOnlyCopySavesInTheUsersDataFolderWhatAWritableOneS
     QCOMPARE(runAsNobody(home), QString());
     const QString data = QDir(home).filePath(DataFolder);
     QCOMPARE(readState(data), beside);
-    QCOMPARE(treeOf(home), (QStringList{QStringLiteral(".local"), QStringLiteral(".local/share"),
-                                        DataFolder, DataFolder + QStringLiteral("/123.ini"),
-                                        DataFolder + QStringLiteral("/321.ini"),
-                                        DataFolder + QStringLiteral("/322.ini")}));
+    // Beside the files, the journal keeps the day's file in a folder of its own.
+    QStringList tree = treeOf(home);
+    const QString journal = DataFolder + QStringLiteral("/journal");
+    QVERIFY(tree.removeOne(journal));
+    const QRegularExpression dayFile(QRegularExpression::anchoredPattern(
+        journal + QStringLiteral("/\\d{4}-\\d\\d-\\d\\d\\.log")));
+    QCOMPARE(tree.removeIf([&](const QString &path) { return dayFile.match(path).hasMatch(); }),
+             qsizetype(1));
+    QCOMPARE(tree, (QStringList{QStringLiteral(".local"), QStringLiteral(".local/share"),
+                                DataFolder, DataFolder + QStringLiteral("/123.ini"),
+                                DataFolder + QStringLiteral("/321.ini"),
+                                DataFolder + QStringLiteral("/322.ini")}));
     QCOMPARE(treeOf(m_destDir), installed);
     QCOMPARE(treeOf(m_workFolder), QStringList());
 

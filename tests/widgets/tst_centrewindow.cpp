@@ -17,36 +17,51 @@ private slots:
     void windowIsCentredOnItsFrameOnceShown();
     void laterWindowIsCentredBeforeItIsShown();
     void windowMovedBeforeItIsFramedStaysWhereItWasPut();
+    void windowLargerThanTheScreenShowsItsTitleBarAndLeftSide();
 };
 
 void CentreWindowTest::centredTopLeftSharesTheRoomEvenly_data() {
     QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("available");
     QTest::addColumn<QSize>("outer");
     QTest::addColumn<QPoint>("topLeft");
     // The main window's 1031 x 551 inside a frame of 1, 20, 1 and 1 pixels.
-    QTest::newRow("main window") << QRect(0, 0, 1280, 1024) << QSize(1033, 572) << QPoint(123, 226);
+    const QSize mainWindow(1033, 572);
+    QTest::newRow("main window") << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1280, 984) << mainWindow
+                                 << QPoint(123, 226);
     QTest::newRow("odd room rounds down")
-        << QRect(0, 0, 1025, 769) << QSize(1000, 700) << QPoint(12, 34);
-    QTest::newRow("second screen")
-        << QRect(1920, 0, 1920, 1080) << QSize(587, 294) << QPoint(2586, 393);
+        << QRect(0, 0, 1025, 769) << QRect(0, 0, 1025, 769) << QSize(1000, 700) << QPoint(12, 34);
+    QTest::newRow("second screen") << QRect(1920, 0, 1920, 1080) << QRect(1920, 0, 1920, 1040)
+                                   << QSize(587, 294) << QPoint(2586, 393);
     QTest::newRow("screen above the first")
-        << QRect(0, -768, 1024, 768) << QSize(427, 141) << QPoint(298, -455);
-    QTest::newRow("larger than the screen")
-        << QRect(0, 0, 800, 600) << QSize(1033, 572) << QPoint(-116, 14);
+        << QRect(0, -768, 1024, 768) << QRect(0, -768, 1024, 768) << QSize(427, 141)
+        << QPoint(298, -455);
+    // 1920 x 1080 at a scale factor of 2, a panel along the bottom.
+    QTest::newRow("larger than the screen: its top left")
+        << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 516) << mainWindow << QPoint(0, 0);
+    QTest::newRow("wider only: left edge, centred height")
+        << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600) << mainWindow << QPoint(0, 14);
+    QTest::newRow("panels on the left and at the top")
+        << QRect(0, 0, 960, 540) << QRect(48, 30, 912, 510) << mainWindow << QPoint(48, 30);
+    QTest::newRow("second screen, larger than it")
+        << QRect(1920, 0, 960, 540) << QRect(1920, 0, 960, 516) << mainWindow << QPoint(1920, 0);
 }
 
 void CentreWindowTest::centredTopLeftSharesTheRoomEvenly() {
     QFETCH(QRect, screen);
+    QFETCH(QRect, available);
     QFETCH(QSize, outer);
     QFETCH(QPoint, topLeft);
-    QCOMPARE(CentredTopLeft(screen, outer), topLeft);
+    QCOMPARE(CentredTopLeft(screen, available, outer), topLeft);
 }
 
 namespace {
 
 // Where the frame's corner belongs on the window's own screen.
 QPoint centred(const QWidget &window) {
-    return CentredTopLeft(window.screen()->geometry(), window.frameGeometry().size());
+    const QScreen *screen = window.screen();
+    return CentredTopLeft(screen->geometry(), screen->availableGeometry(),
+                          window.frameGeometry().size());
 }
 
 } // namespace
@@ -87,6 +102,16 @@ void CentreWindowTest::windowMovedBeforeItIsFramedStaysWhereItWasPut() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(50);
     QCOMPARE(window.pos(), QPoint(10, 20));
+}
+
+void CentreWindowTest::windowLargerThanTheScreenShowsItsTitleBarAndLeftSide() {
+    QWidget window;
+    const QRect available = window.screen()->availableGeometry();
+    window.setFixedSize(available.size() + QSize(200, 150));
+    CentreWindow(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.frameGeometry().topLeft(), available.topLeft());
 }
 
 QTEST_MAIN(CentreWindowTest)

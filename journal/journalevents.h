@@ -1,0 +1,60 @@
+#pragma once
+
+#include "protocol/frame.h"
+#include "protocol/transmitter.h"
+
+#include <QString>
+
+namespace tarvelo {
+
+class Journal;
+
+// The journal's words for what the program does: short, Chinese like the
+// rest of the program, and each starting with a word to search for
+// (启动, 链路, 发送, 接收, 保存, 退出, 另一副本).
+namespace JournalEvent {
+
+// The raw bytes of a longer reply are cut to this many in its line.
+inline constexpr qsizetype ReplyBytesShown = 64;
+
+QString Started(const QString &stateFolder);
+// "发送(定时) FF 01 02 00 00 00 03": the log panel's hex, by who asked for it.
+QString Sent(const Frame &frame, FrameOrigin origin);
+// A decoded reply by its log panel entry; `leftOutBytes` of the chunk were
+// not shown in it.
+QString Received(const QString &logLabel, const QString &content, qsizetype leftOutBytes = 0);
+QString Saved(const QString &fileName, bool saved);
+QString AnotherCopyStarted();
+QString Ended();
+
+} // namespace JournalEvent
+
+// The link's ups and downs as journal lines, one per change whichever
+// signal brings it: several signals may tell of the same change (the link
+// controller's state, a loss reported by the link), and only the first
+// writes a line. A peer is the port ("ttyUSB0") or the address with its
+// port ("192.168.1.7:4196").
+class LinkJournal {
+public:
+    explicit LinkJournal(Journal &journal)
+        : m_journal(journal) {}
+
+    // The link carries frames to `peer`: "链路接通", or "链路恢复" after a loss.
+    void connected(const QString &peer);
+    // The operator is taking the link down: "链路断开".
+    void takenDown();
+    // The link went away by itself: "链路中断", naming the peer it had
+    // unless another is given.
+    void lost(const QString &peer = QString());
+    // The link is back after a loss: "链路恢复" (as connected()).
+    void restored(const QString &peer) { connected(peer); }
+
+private:
+    enum class State { Down, Up, Lost };
+
+    Journal &m_journal;
+    State m_state = State::Down;
+    QString m_peer;
+};
+
+} // namespace tarvelo

@@ -1,0 +1,139 @@
+// The window's journal, as the operator's session fills it: the link's ups
+// and downs, each frame with who asked for it, each decoded reply and the
+// saves at the end; and a journal that cannot be written, which the status
+// names once while the program goes on.
+
+#include "appfixture.h"
+#include "hextext.h"
+#include "linkhelpers.h"
+#include "operatorinput.h"
+
+#include "journal/journal.h"
+#include "protocol/commlog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+using namespace tarvelo;
+using namespace tarvelo::testing;
+
+namespace {
+
+const QString Host = QStringLiteral("127.0.70.1");
+const QString UnwritableStatus = QStringLiteral("日志无法写入");
+
+// The events of the fixture clock's day, without their stamps; a line
+// without a stamp of that day shows as itself.
+QStringList JournalEvents(AppFixture &app) {
+    app.window->journal().flush();
+    QFile file(QDir(app.folder.path()).filePath(QStringLiteral("journal/2024-02-03.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("no journal file")};
+    static const QRegularExpression stamp(
+        QStringLiteral("^2024-02-03 \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "));
+    QStringList events;
+    for (QString line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        events << line.remove(stamp);
+    return events;
+}
+
+void holdAndLetGo(AppFixture &app, const QString &button) {
+    QTest::mousePress(app.child<QPushButton>(button), Qt::LeftButton);
+    QTest::mouseRelease(app.child<QPushButton>(button), Qt::LeftButton);
+}
+
+void pressExit(AppFixture &app) {
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+}
+
+} // namespace
+
+class AppJournalTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aNetworkSessionLeavesOneLinePerEvent();
+    void aSerialLinkIsNamedByItsPort();
+    void aJournalThatCannotBeWrittenIsNamedInTheStatusOnce();
+};
+
+void AppJournalTest::aNetworkSessionLeavesOneLinePerEvent() {
+    AppFixture app;
+    const QString peerName = Host + QStringLiteral(":4196");
+    {
+        TcpPeer peer(Host);
+        QVERIFY(connectNetwork(app, peer, Host));
+        holdAndLetGo(app, QStringLiteral("上"));
+        QCOMPARE(peer.read(14).size(), 14);
+        peer.write(Hex("FF 01 00 5B 00 05 61"));
+        QTRY_VERIFY(!app.window->commLog().text().isEmpty());
+        // The device server goes away.
+        peer.client()->abort();
+        QTRY_VERIFY(caption(app) != DisconnectCaption);
+    }
+    TcpPeer back(Host);
+    QVERIFY(connectNetwork(app, back, Host));
+    pressConnect(app);
+    pressExit(app);
+    QCOMPARE(app.ended, 1);
+
+    QCOMPARE(JournalEvents(app),
+             (QStringList{
+                 QStringLiteral("启动 ") + QDir::toNativeSeparators(app.folder.path()),
+                 QStringLiteral("链路接通 ") + peerName,
+                 QStringLiteral("发送(手动) FF 00 00 08 00 3F 47"),
+                 QStringLiteral("发送(手动) FF 00 00 00 00 00 00"),
+                 QStringLiteral("接收(垂直角度) 0.05 °"),
+                 QStringLiteral("链路中断 ") + peerName,
+                 QStringLiteral("链路恢复 ") + peerName,
+                 QStringLiteral("链路断开 ") + peerName,
+                 QStringLiteral("保存 123.ini 成功"),
+                 QStringLiteral("保存 321.ini 成功"),
+                 QStringLiteral("保存 322.ini 成功"),
+                 QStringLiteral("退出"),
+             }));
+}
+
+void AppJournalTest::aSerialLinkIsNamedByItsPort() {
+    AppFixture app;
+    PtyPair pty;
+    QVERIFY(connectSerial(app, pty));
+    holdAndLetGo(app, QStringLiteral("左"));
+    QCOMPARE(readPty(app, pty, 14).size(), 14);
+    pressConnect(app);
+
+    const QString port = app.window->serialLink().displayName();
+    QVERIFY(!port.isEmpty());
+    const QStringList events = JournalEvents(app);
+    QCOMPARE(events.value(1), QStringLiteral("链路接通 ") + port);
+    QVERIFY(events.value(2).startsWith(QStringLiteral("发送(手动) FF 00 00 04")));
+    QCOMPARE(events.value(4), QStringLiteral("链路断开 ") + port);
+}
+
+void AppJournalTest::aJournalThatCannotBeWrittenIsNamedInTheStatusOnce() {
+    // A file where the journal's folder belongs.
+    AppFixture app(
+        [](const QDir &dir) { return writeFile(dir, Journal::FolderName, QByteArray("x")); });
+    QVERIFY(app.prepared);
+    auto *status = app.child<QLineEdit>(QStringLiteral("TxtStatus"));
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(UnwritableStatus), 3000);
+
+    // The program goes on, frames included, and says it no more.
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    QVERIFY(!status->text().startsWith(UnwritableStatus));
+    for (int i = 0; i < 3; ++i) {
+        holdAndLetGo(app, QStringLiteral("上"));
+        QCOMPARE(peer.read(14).size(), 14);
+        app.window->journal().flush();
+        QVERIFY(!status->text().startsWith(UnwritableStatus));
+    }
+    pressExit(app);
+    QCOMPARE(app.ended, 1);
+    // No box waits for anyone over the journal.
+    QVERIFY(!app.messages.texts.join(u'\n').contains(QStringLiteral("日志")));
+    QCOMPARE(app.stateFile(QStringLiteral("123.ini")), QByteArray("127.0.70.1\r\n"));
+}
+
+QTEST_MAIN(AppJournalTest)
+#include "tst_journal.moc"
