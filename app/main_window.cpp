@@ -194,7 +194,9 @@ void MainWindow::connectSchedule() {
     connect(m_controls.modeFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply3Tick);
     connect(m_controls.stopFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply5Tick);
     m_scheduled->setLateNotice([this](const DueAction &due) {
-        m_log->appendEntry(LateActionLabel, LateActionContent(due, m_services.clock->now()));
+        const QString content = LateActionContent(due, m_services.clock->now());
+        m_log->appendEntry(LateActionLabel, content);
+        m_journal->record(JournalEvent::LateAction(content));
     });
     connectScheduleToLink();
 }

@@ -22,7 +22,7 @@ struct DueAction {
 // The first line of a late action in the log panel, in the panel's entry
 // form: the row and the time it was due, as the row shows them
 // ("05 开：18:30:00"), with the date when it was due on another day.
-inline const QString LateActionLabel = QStringLiteral("-->补发定时：");
+inline const QString LateActionLabel = QStringLiteral("-->定时补发：");
 QString LateActionContent(const DueAction &due, const QDateTime &now);
 
 // The scheduler: which armed times are due at each clock tick, and what

@@ -7,6 +7,7 @@
 #include "linkhelpers.h"
 #include "schedulehelpers.h"
 
+#include "journal/journal.h"
 #include "protocol/commlog.h"
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulefiles.h"
@@ -15,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -61,6 +64,13 @@ bool Showed(const QSignalSpy &panelTexts, const QString &entry) {
         return text.at(0).toString().contains(QStringLiteral("\r\n") + entry +
                                               QStringLiteral("\r\n"));
     });
+}
+
+// Whether today's journal file holds the text.
+bool JournalHolds(AppFixture &app, const QString &text) {
+    app.window->journal().flush();
+    QFile file(QDir(app.folder.path()).filePath(QStringLiteral("journal/2024-02-03.log")));
+    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text);
 }
 
 } // namespace
@@ -229,7 +239,8 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
         return;
     }
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
-    QVERIFY(Showed(shown, QStringLiteral("-->补发定时：04 开：18:30:00")));
+    QVERIFY(Showed(shown, QStringLiteral("-->定时补发：04 开：18:30:00")));
+    QVERIFY(JournalHolds(c.app, QStringLiteral(" 定时补发 04 开：18:30:00\n")));
     c.app.window->CommandApply3Tick();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
     // Once: neither the next ticks nor another connect send it again.
@@ -245,7 +256,7 @@ void ScheduleTest::clockSteppedOverTheArmedSecondAndBackFiresOnce() {
     tickAt(c.app, QTime(18, 29, 58));
     tickAt(c.app, QTime(18, 30, 5)); // the clock set forward over 18:30:00
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
-    QVERIFY(Showed(shown, QStringLiteral("-->补发定时：03 开：18:30:00")));
+    QVERIFY(Showed(shown, QStringLiteral("-->定时补发：03 开：18:30:00")));
     c.app.window->CommandApply3Tick();
     QCOMPARE(c.frames(1), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 
