@@ -1,28 +1,40 @@
 #include "joystickdrive.h"
 
-#include "protocol/texttobyte.h"
-
-#include <QComboBox>
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tarvelo {
 
-JoystickDrive::JoystickDrive(Path path, QWidget *window)
+JoystickDrive::JoystickDrive(HeadCommands &commands, QWidget *window)
     : QObject(window)
-    , m_path(std::move(path))
+    , m_commands(commands)
     , m_poller(this)
     , m_presence(this)
-    , m_startTimer(this) {
+    , m_startTimer(this)
+    , m_heldBack(this) {
     m_clock.start();
+    m_heldBack.setSingleShot(true);
+    m_heldBack.setTimerType(Qt::PreciseTimer);
+    connect(&m_heldBack, &QTimer::timeout, this, &JoystickDrive::offerAgain);
+    // A speed field changed under a stick held still: the head takes the
+    // new speed, or stops if the field is no byte.
+    connect(&m_commands, &HeadCommands::fieldChanged, this, [this](CommandField field) {
+        if (field == CommandField::PanSpeed || field == CommandField::TiltSpeed)
+            offerAgain();
+    });
     // A timer of the window's, so that leaving the program stops it too.
     m_startTimer.setSingleShot(true);
     connect(&m_startTimer, &QTimer::timeout, this, &JoystickDrive::startWhenPresent);
     connect(&m_presence, &JoystickPresence::changed, this, &JoystickDrive::startWhenPresent);
     window->installEventFilter(this);
     connect(&m_poller, &JoystickPoller::attached, this, [this] { m_mapper.attach(); });
-    connect(&m_poller, &JoystickPoller::detached, this,
-            [this] { send(m_mapper.detach(m_clock.elapsed())); });
+    connect(&m_poller, &JoystickPoller::detached, this, [this] {
+        m_heldBack.stop();
+        m_lastReading.reset();
+        send(m_mapper.detach(m_clock.elapsed()));
+    });
     connect(&m_poller, &JoystickPoller::reading, this, &JoystickDrive::onReading);
     connect(&m_poller, &JoystickPoller::buttonPressed, this, &JoystickDrive::onButton);
 }
@@ -51,38 +63,39 @@ void JoystickDrive::startWhenPresent() {
 }
 
 void JoystickDrive::onReading(const StickInput &input) {
-    m_mapper.setLocked(m_path.cruiseRuns());
-    send(m_mapper.reading(input, limits(), m_clock.elapsed()));
+    m_lastReading = input;
+    m_mapper.setLocked(m_commands.autoCruiseActive());
+    const qint64 now = m_clock.elapsed();
+    send(m_mapper.reading(input, limits(), now));
+    if (const auto until = m_mapper.heldBackUntil())
+        m_heldBack.start(int(std::max<qint64>(*until - now, 0)));
+    else
+        m_heldBack.stop();
+}
+
+void JoystickDrive::offerAgain() {
+    if (m_lastReading)
+        onReading(*m_lastReading);
 }
 
 void JoystickDrive::onButton(JoystickButton button) {
-    m_path.sendWithAddress(button == JoystickButton::LampOn ? LampOnFrame : LampOffFrame);
+    m_commands.sendWithAddress(button == JoystickButton::LampOn ? LampOnFrame : LampOffFrame,
+                               FrameOrigin::Joystick);
 }
 
 void JoystickDrive::send(const std::optional<Motion> &motion) {
     if (!motion)
         return;
-    if (motion->isStop()) {
-        m_path.sendWithAddress(StopFrame);
-        return;
-    }
-    // A speed field that is no byte stops the move, as it stops a press.
-    const auto fieldOk = [this](bool used, QComboBox *field) {
-        return !used || m_path.fieldByte(field);
-    };
-    const bool panOk = fieldOk(motion->bits & (DirLeft | DirRight), m_path.panSpeed);
-    const bool tiltOk = fieldOk(motion->bits & (DirUp | DirDown), m_path.tiltSpeed);
-    if (panOk && tiltOk)
-        m_path.sendWithAddress(
-            [m = *motion](quint8 address) { return MoveFrame(address, m.bits, m.pan, m.tilt); });
+    if (motion->isStop())
+        m_commands.directionLetGo(FrameOrigin::Joystick);
+    else
+        m_commands.moveAt(motion->bits, motion->pan, motion->tilt, FrameOrigin::Joystick);
 }
 
 SpeedLimits JoystickDrive::limits() const {
     // Read unmarked: the field is marked only when a move needs it.
-    const auto limit = [](QComboBox *field) {
-        return TextToByte(field->currentText()).value_or(0);
-    };
-    return {limit(m_path.panSpeed), limit(m_path.tiltSpeed)};
+    return {m_commands.peekByte(CommandField::PanSpeed).value_or(0),
+            m_commands.peekByte(CommandField::TiltSpeed).value_or(0)};
 }
 
 } // namespace tarvelo

@@ -3,43 +3,31 @@
 #include "joystick/joystickpoller.h"
 #include "joystick/joystickpresence.h"
 #include "joystick/stickmapper.h"
-#include "protocol/frame.h"
+#include "protocol/headcommands.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 
-class QComboBox;
 class QWidget;
 
 namespace tarvelo {
 
 // A joystick or gamepad as one more way to give the direction pad's
-// commands: its frames take the pad's road (link test, checksum, log entry,
-// the address of 探照灯) and cruise holds it as it holds the pad. SDL is
+// commands: its movements take the pad's road (link test, checksum, log
+// entry, the address of 探照灯, the speed fields read and marked as a press
+// reads them) and cruise holds it as it holds the pad. SDL is
 // loaded and started only once the window's first frame is out, and only
 // while an input device that may be a joystick is present; it then stays.
 class JoystickDrive : public QObject {
     Q_OBJECT
 public:
-    // What the stick shares with the pad.
-    struct Path {
-        QComboBox *panSpeed = nullptr; // the speeds at full deflection
-        QComboBox *tiltSpeed = nullptr;
-        // Reads a field as a press of the pad does, marking one that is no byte.
-        std::function<std::optional<quint8>(QComboBox *)> fieldByte;
-        // Builds the frame with the device address and sends it.
-        std::function<void(const std::function<Frame(quint8)> &)> sendWithAddress;
-        std::function<bool()> cruiseRuns;
-    };
-
     // A window that was shown but is not painted starts reading this late.
     static constexpr int StartAfterShowMs = 1000;
 
-    JoystickDrive(Path path, QWidget *window);
+    JoystickDrive(HeadCommands &commands, QWidget *window);
 
     JoystickPoller &poller() { return m_poller; }
     // Where the input devices are looked for; the system's unless a test
@@ -55,16 +43,23 @@ protected:
 private:
     void startWhenPresent();
     void onReading(const StickInput &input);
+    void offerAgain();
     void onButton(JoystickButton button);
     void send(const std::optional<Motion> &motion);
     SpeedLimits limits() const;
 
-    Path m_path;
+    HeadCommands &m_commands;
     JoystickPoller m_poller;
     JoystickPresence m_presence;
     QTimer m_startTimer;
     StickMapper m_mapper;
     QElapsedTimer m_clock;
+    // Offers the last reading again when the gap that held its motion back
+    // ends: a device read on its news says nothing while it is held still.
+    QTimer m_heldBack;
+    // The device's last reading, while one is present: offered again also
+    // when a speed field changes, since the device may say nothing more.
+    std::optional<StickInput> m_lastReading;
 };
 
 } // namespace tarvelo

@@ -1,4 +1,5 @@
 #include "app/clock.h"
+#include "app/commandline.h"
 #include "app/main_window.h"
 #include "app/operatormessages.h"
 #include "app/singleinstance.h"
@@ -9,6 +10,14 @@
 #include <QStandardPaths>
 
 int main(int argc, char *argv[]) {
+    // Answered before the application exists: help and version need no
+    // display, and print without opening a window.
+    const tarvelo::CommandLineAnswer answer = tarvelo::ReadCommandLine(argc, argv);
+    if (!answer.run) {
+        tarvelo::PrintCommandLineAnswer(answer);
+        return answer.exitStatus;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvelo"));
     // The desktop matches the window to its launcher by this name.

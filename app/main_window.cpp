@@ -9,6 +9,7 @@
 #include "operatormessages.h"
 #include "platformwindow.h"
 #include "sessionend.h"
+#include "stateautosave.h"
 #include "statefolders.h"
 
 #include "feedback/pacedsequence.h"
@@ -80,18 +81,13 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     m_scheduled = std::make_unique<ScheduledActions>(
         *m_controls.modeFollowUpTimer, *m_controls.stopFollowUpTimer,
         [this](const FrameBuilder &build, FrameOrigin origin) {
-            m_commands->sendWithAddress(build, origin);
+            m_commands->head().sendWithAddress(build, origin);
         });
     m_sessionEnd = new SessionEnd(this);
+    watchStateForAutosave();
     connectEvents();
     // A joystick or gamepad drives the head along the direction pad's road.
-    new JoystickDrive({m_controls.panSpeed, m_controls.tiltSpeed,
-                       [this](QComboBox *field) { return m_commands->fieldByte(field); },
-                       [this](const FrameBuilder &build) {
-                           m_commands->sendWithAddress(build, FrameOrigin::Joystick);
-                       },
-                       [this] { return m_commands->autoCruiseActive(); }},
-                      this);
+    new JoystickDrive(m_commands->head(), this);
     // So do the direction keys, through the pad's own buttons. The stop
     // that goes out before the link goes down stops what the keys held.
     auto *keys = new KeyDrive(this, m_controls.pad);
@@ -152,40 +148,53 @@ void MainWindow::connectLink() {
 
 void MainWindow::connectCommands() {
     const MainWindowControls &c = m_controls;
-    OperatorCommands *commands = m_commands.get();
-    const auto clicked = [this](QPushButton *button, auto handler) {
-        connect(button, &QPushButton::clicked, this, handler);
+    HeadCommands *head = &m_commands->head();
+    PositionCommands *position = &m_commands->position();
+    // The commands are the connections' context: a button let go while the
+    // window is being taken apart (a key held at the end) reaches nothing.
+    QObject *commands = m_commands.get();
+    const auto clicked = [commands](QPushButton *button, auto handler) {
+        connect(button, &QPushButton::clicked, commands, handler);
     };
-    clicked(c.setPreset, [=] { commands->sendWithNumber(c.preset, SetPresetFrame); });
-    clicked(c.callPreset, [=] { commands->sendWithNumber(c.preset, CallPresetFrame); });
-    clicked(c.deletePreset, [=] { commands->sendWithNumber(c.preset, DeletePresetFrame); });
-    clicked(c.callTrack, [=] { commands->sendWithNumber(c.track, CallTrackFrame); });
-    clicked(c.stopTrack, [=] { commands->sendWithAddress(StopFrame); });
-    clicked(c.lampOn, [=] { commands->sendWithAddress(LampOnFrame); });
-    clicked(c.lampOff, [=] { commands->sendWithAddress(LampOffFrame); });
-    clicked(c.cruise, [=] { commands->toggleCruise(); });
-    clicked(c.sendAngles, [=] { commands->startSendingAngles(); });
-    clicked(c.queryPosition, [=] { commands->startQueryingPosition(); });
+    using Field = CommandField;
+    clicked(c.setPreset, [=] { head->sendWithNumber(Field::Preset, SetPresetFrame); });
+    clicked(c.callPreset, [=] { head->sendWithNumber(Field::Preset, CallPresetFrame); });
+    clicked(c.deletePreset, [=] { head->sendWithNumber(Field::Preset, DeletePresetFrame); });
+    clicked(c.callTrack, [=] { head->sendWithNumber(Field::Track, CallTrackFrame); });
+    clicked(c.stopTrack, [=] { head->sendWithAddress(StopFrame); });
+    clicked(c.lampOn, [=] { head->sendWithAddress(LampOnFrame); });
+    clicked(c.lampOff, [=] { head->sendWithAddress(LampOffFrame); });
+    clicked(c.cruise, [=] { head->toggleCruise(); });
+    clicked(c.sendAngles, [=] { position->startSendingAngles(); });
+    clicked(c.queryPosition, [=] { position->startQueryingPosition(); });
     for (const PadButton &pad : c.pad) {
         const quint8 bits = pad.directionBits;
-        connect(pad.button, &DirectionButton::held, this, [=] { commands->directionHeld(bits); });
-        connect(pad.button, &DirectionButton::letGo, commands, &OperatorCommands::directionLetGo);
+        connect(pad.button, &DirectionButton::held, commands, [=] { head->directionHeld(bits); });
+        connect(pad.button, &DirectionButton::letGo, commands, [=] { head->directionLetGo(); });
     }
 
     // A chosen entry, never typing: a typed number is only read by the
     // frames that follow.
-    connect(c.address, &ChoiceList::chosen, commands, &OperatorCommands::deviceNumberSelected);
-    connect(c.cruiseMode, &ChoiceList::chosen, commands, &OperatorCommands::cruiseModeSelected);
-    for (QComboBox *field : {c.address, c.panSpeed, c.tiltSpeed, c.preset, c.track}) {
-        connect(field, &QComboBox::editTextChanged, commands,
-                [=](const QString &text) { commands->fieldEdited(field, text); });
+    connect(c.address, &ChoiceList::chosen, m_commands.get(),
+            &OperatorCommands::deviceNumberSelected);
+    connect(c.cruiseMode, &ChoiceList::chosen, head, &HeadCommands::cruiseModeSelected);
+    const std::pair<QComboBox *, Field> fields[] = {{c.address, Field::Address},
+                                                    {c.panSpeed, Field::PanSpeed},
+                                                    {c.tiltSpeed, Field::TiltSpeed},
+                                                    {c.preset, Field::Preset},
+                                                    {c.track, Field::Track}};
+    for (const auto &[list, field] : fields) {
+        connect(list, &QComboBox::editTextChanged, head,
+                [=](const QString &text) { head->fieldEdited(field, text); });
     }
-    connect(c.panAngle, &QLineEdit::textChanged, commands, &OperatorCommands::checkPanAngle);
-    connect(c.tiltAngle, &QLineEdit::textChanged, commands, &OperatorCommands::checkTiltAngle);
-    connect(commands, &OperatorCommands::message, this, &MainWindow::message);
+    connect(c.panAngle, &QLineEdit::textChanged, position,
+            [=] { position->checkAngle(Field::PanAngle); });
+    connect(c.tiltAngle, &QLineEdit::textChanged, position,
+            [=] { position->checkAngle(Field::TiltAngle); });
+    connect(m_commands.get(), &OperatorCommands::message, this, &MainWindow::message);
 
-    connect(c.queryTimer, &QTimer::timeout, commands, &OperatorCommands::queryTimerTick);
-    connect(c.angleTimer, &QTimer::timeout, commands, &OperatorCommands::angleTimerTick);
+    connect(c.queryTimer, &QTimer::timeout, position, &PositionCommands::queryTimerTick);
+    connect(c.angleTimer, &QTimer::timeout, position, &PositionCommands::angleTimerTick);
 }
 
 void MainWindow::connectSchedule() {
@@ -259,10 +268,11 @@ void MainWindow::Load() {
     c.preset->setCurrentIndex(0);
     c.track->setCurrentIndex(0);
     c.cruiseMode->setCurrentIndex(2);
-    m_commands->cruiseModeSelected(2);
+    m_commands->head().cruiseModeSelected(2);
     c.cruiseMode->setEnabled(false);
 
     loadStateFiles();
+    m_autosave->takeAsSaved();
     // Form2, loaded hidden with Check1 ticked, is built when it is first
     // needed: editor().
 
@@ -358,6 +368,7 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
     if (m_exitStarted)
         return;
     m_exitStarted = true;
+    m_autosave->stop();
     m_transmitter->stopIfMoving();
     if (m_serial->isOpen())
         m_serial->close();
@@ -382,6 +393,36 @@ QStringList MainWindow::saveStateFiles() {
     if (!SaveFlagsFile(statePath(FlagsFileName), m_schedule->ticks(), codec))
         failed << FlagsFileName;
     return failed;
+}
+
+// Each file is written soon after what it holds changes: a new address, a
+// tick, a confirmed edit (the list's rows change then, never while the
+// editor is being typed into).
+void MainWindow::watchStateForAutosave() {
+    const char *codec = m_services.stateFileCodec;
+    QLineEdit *host = m_controls.host;
+    const ScheduleModel *schedule = m_schedule.get();
+    const QList<StateAutosave::File> files{
+        {AddressFileName, [host] { return QStringList{host->text()}; },
+         [=, this] { return SaveAddressFile(statePath(AddressFileName), host->text(), codec); }},
+        {RowsFileName, [schedule] { return schedule->rowTexts(); },
+         [=, this] { return SaveRowsFile(statePath(RowsFileName), schedule->rowTexts(), codec); }},
+        {FlagsFileName,
+         [schedule] {
+             QStringList marks;
+             for (const bool ticked : schedule->ticks())
+                 marks << (ticked ? QStringLiteral("1") : QStringLiteral("0"));
+             return marks;
+         },
+         [=, this] { return SaveFlagsFile(statePath(FlagsFileName), schedule->ticks(), codec); }},
+    };
+    m_autosave = new StateAutosave(files, this);
+    const auto changed = [this] { m_autosave->changed(); };
+    connect(host, &QLineEdit::textChanged, m_autosave, changed);
+    const QAbstractItemModel *rows = schedule;
+    connect(rows, &QAbstractItemModel::dataChanged, m_autosave, changed);
+    connect(rows, &QAbstractItemModel::rowsInserted, m_autosave, changed);
+    connect(rows, &QAbstractItemModel::rowsRemoved, m_autosave, changed);
 }
 
 void MainWindow::endProgram() {
@@ -439,11 +480,11 @@ void MainWindow::pressConnect() {
 // ---- Commands and feedback ------------------------------------------------
 
 const Frame &MainWindow::commandFrame() const {
-    return m_commands->commandFrame();
+    return m_commands->head().commandFrame();
 }
 
 bool MainWindow::autoCruiseActive() const {
-    return m_commands->autoCruiseActive();
+    return m_commands->head().autoCruiseActive();
 }
 
 int MainWindow::receiveTickCount() const {
@@ -451,11 +492,11 @@ int MainWindow::receiveTickCount() const {
 }
 
 int MainWindow::setAngleTickCount() const {
-    return m_commands->setAngleTickCount();
+    return m_commands->position().setAngleTickCount();
 }
 
 int MainWindow::queryTickCount() const {
-    return m_commands->queryTickCount();
+    return m_commands->position().queryTickCount();
 }
 
 void MainWindow::RtimerTick() {
@@ -463,11 +504,11 @@ void MainWindow::RtimerTick() {
 }
 
 void MainWindow::AngleGetFromEnquipmentTimerTick() {
-    m_commands->queryTimerTick();
+    m_commands->position().queryTimerTick();
 }
 
 void MainWindow::AngleToEnquipmentTimerTick() {
-    m_commands->angleTimerTick();
+    m_commands->position().angleTimerTick();
 }
 
 void MainWindow::decodeChunk(const QByteArray &chunk) {

@@ -33,6 +33,7 @@ class Scheduler;
 struct DueAction;
 class SerialLink;
 class SessionEnd;
+class StateAutosave;
 class Transmitter;
 struct LinkView;
 
@@ -68,7 +69,7 @@ public:
     // 退出程序: saves, tells the operator in a box what could not be saved,
     // and ends the program.
     void CmdExit();
-    // The system ends the program (logout, shutdown, SIGTERM): the same
+    // The system ends the program (logout, shutdown, an end signal): the same
     // steps, with what could not be saved on standard error, and an exit
     // already under way ends at once instead of waiting on its box.
     void exitAtSystemRequest();
@@ -128,6 +129,7 @@ private:
     void connectScheduleToLink();
 
     QStringList saveStateFiles();
+    void watchStateForAutosave();
     QString statePath(const QString &name) const;
     QString loadPath(const QString &name) const;
 
@@ -161,6 +163,7 @@ private:
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<ScheduledActions> m_scheduled;
     SessionEnd *m_sessionEnd = nullptr;
+    StateAutosave *m_autosave = nullptr; // the state files, soon after each change
 
     ScheduleEditor *m_editor = nullptr; // built at its first use
     QPointer<AboutWindow> m_about;

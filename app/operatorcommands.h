@@ -2,80 +2,51 @@
 
 #include "main_window_layout.h"
 
-#include "protocol/frame.h"
-#include "protocol/transmitter.h"
+#include "feedback/positioncommands.h"
+#include "protocol/headcommands.h"
 
 #include <QObject>
 #include <QString>
 
-#include <memory>
-#include <optional>
-
-class QComboBox;
+class QWidget;
 
 namespace tarvelo {
 
 class LinkController;
-class PacedSequence;
+class Transmitter;
 
-// The operator's commands to the head, as the fields of the device control
-// region give them: each reads the device address and its numbers from
-// their fields, fills the window's CommandFrame and hands it to the
-// transmit path. A field whose text is no byte is marked and its command
-// is not sent.
-class OperatorCommands : public QObject {
+// The operator's commands as the device control region gives them: the
+// commands read their fields' texts from the controls, and the controls
+// show what the commands say (a field's mark, the cruise caption and the
+// pad's lock, a field the program rewrites).
+class OperatorCommands : public QObject, public CommandFields {
     Q_OBJECT
 public:
     OperatorCommands(const MainWindowControls &controls, Transmitter &transmitter,
                      LinkController &controller, QObject *parent = nullptr);
-    ~OperatorCommands() override;
 
-    const Frame &commandFrame() const { return m_commandFrame; }
-    bool autoCruiseActive() const { return m_autoCruiseActive; }
+    HeadCommands &head() { return m_head; }
+    PositionCommands &position() { return m_position; }
 
-    // Bytes 0 to 5 of the built frame into CommandFrame, then SendFrame.
-    void SendFrame(const Frame &built, FrameOrigin origin = FrameOrigin::Operator);
-    std::optional<quint8> DeviceAddress();
-    // A field's byte; a field whose text is no byte is marked.
-    std::optional<quint8> fieldByte(QComboBox *field);
-    void sendWithAddress(const FrameBuilder &build, FrameOrigin origin = FrameOrigin::Operator);
-    void sendWithNumber(QComboBox *field, Frame (*build)(quint8, quint8));
+    QString text(CommandField field) const override;
 
-    void directionHeld(quint8 directionBits);
-    void directionLetGo();
-    void toggleCruise();
-    void cruiseModeSelected(int index);
+    // A device number chosen in 探照灯: on the network it takes the link
+    // down and goes into the host's last part.
     void deviceNumberSelected(int index);
-    // A marked field loses its mark once its text is a byte again.
-    void fieldEdited(QComboBox *field, const QString &text);
-
-    // 确认发送角度 and 位置查询 start their paced pairs of frames; the
-    // window's timers drive them through the two tick steps.
-    void startSendingAngles();
-    void startQueryingPosition();
-    void angleTimerTick();
-    void queryTimerTick();
-    int setAngleTickCount() const;
-    int queryTickCount() const;
-    // The range test of an angle box, on every change of its text.
-    void checkPanAngle();
-    void checkTiltAngle();
 
 signals:
-    // A message for the operator; the command goes on when it is closed.
     void message(const QString &text);
 
 private:
-    void sendAngle(QLineEdit *box, Frame (*build)(quint8, quint16));
-    void checkAngleBox(QLineEdit *box, double maximum, const QString &warning);
+    QWidget *control(CommandField field) const;
+    void showMark(CommandField field, bool marked);
+    void showCruise(bool active);
+    void rewrite(CommandField field, const QString &text);
 
     const MainWindowControls &m_controls;
-    Transmitter &m_transmitter;
     LinkController &m_controller;
-    Frame m_commandFrame{};
-    bool m_autoCruiseActive = false;
-    std::unique_ptr<PacedSequence> m_angleSequence;
-    std::unique_ptr<PacedSequence> m_querySequence;
+    HeadCommands m_head;
+    PositionCommands m_position;
 };
 
 } // namespace tarvelo

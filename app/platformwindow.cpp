@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #ifdef Q_OS_WIN
+#include <cstdio>
 #include <windows.h>
 #endif
 
@@ -23,6 +24,20 @@ void RemoveCloseAndMaximize(QWidget *window) {
 void LetAnotherProcessComeForward() {
 #ifdef Q_OS_WIN
     AllowSetForegroundWindow(ASFW_ANY);
+#endif
+}
+
+void ReachTheStartingConsole() {
+#ifdef Q_OS_WIN
+    const bool noOutput = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN;
+    const bool noErrors = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_UNKNOWN;
+    if ((!noOutput && !noErrors) || !AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    FILE *reopened = nullptr;
+    if (noOutput)
+        freopen_s(&reopened, "CONOUT$", "w", stdout);
+    if (noErrors)
+        freopen_s(&reopened, "CONOUT$", "w", stderr);
 #endif
 }
 

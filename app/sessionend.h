@@ -7,7 +7,9 @@ namespace tarvelo {
 
 // Tells when the operating system ends the program from outside: the
 // session manager asking to commit data (logout, shutdown) and, on Linux
-// and macOS, SIGTERM. The receiver saves what CmdExit would save.
+// and macOS, SIGTERM, SIGHUP (logout, a closed terminal) and SIGINT (Ctrl+C).
+// Any number of them, in any burst, comes as ending() and never blocks the
+// program. The receiver saves what CmdExit would save.
 class SessionEnd : public QObject {
     Q_OBJECT
 public:

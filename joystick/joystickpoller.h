@@ -1,5 +1,6 @@
 #pragma once
 
+#include "joystick/devicenews.h"
 #include "joystick/stickmapper.h"
 
 #include <QElapsedTimer>
@@ -27,14 +28,15 @@ enum class JoystickButton {
 // B); any other device by its first two axes, its first hat and its first
 // two buttons.
 //
-// Polls on the program's own thread: slowly while no device is present,
-// every few milliseconds while one is.
+// Runs on the program's own thread. While no device is present it looks
+// for one now and then. A device is read when it has news, where the system
+// tells of it (DeviceNews), and otherwise every few milliseconds.
 class JoystickPoller : public QObject {
     Q_OBJECT
 public:
     // While no device is present: a new one is found within this time.
     static constexpr int SearchIntervalMs = 250;
-    // While a device is present: how often it is read.
+    // While a device is present that gives no news: how often it is read.
     static constexpr int ReadIntervalMs = 16;
     // A device that has just been opened is not read for this long, so that
     // the first reading is the device's own and not SDL's zeros from before
@@ -50,12 +52,15 @@ public:
     bool start();
     bool started() const { return m_started; }
     bool hasDevice() const { return m_joystick != nullptr; }
+    // The device present is read on its news, not on the timer.
+    bool readsOnNews() const { return m_news.watching(); }
     QString deviceName() const { return m_name; }
 
 signals:
     void attached(const QString &name);
     void detached();
-    // Every read of the device, changed or not.
+    // Every read of the device, changed or not: on each of its news, or
+    // on each tick of the timer.
     void reading(const tarvelo::StickInput &input);
     void buttonPressed(tarvelo::JoystickButton button);
 
@@ -70,6 +75,7 @@ private:
     quint32 readButtons() const;
 
     QTimer m_timer;
+    DeviceNews m_news;
     const SdlFunctions *m_sdl = nullptr; // set once started
     bool m_started = false;
     _SDL_Joystick *m_joystick = nullptr;

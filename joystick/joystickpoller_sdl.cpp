@@ -73,8 +73,12 @@ QList<qint32> DeviceIds(const SdlFunctions &sdl) {
 
 JoystickPoller::JoystickPoller(QObject *parent)
     : QObject(parent)
-    , m_timer(this) {
+    , m_timer(this)
+    , m_news(this) {
     connect(&m_timer, &QTimer::timeout, this, &JoystickPoller::poll);
+    connect(&m_news, &DeviceNews::news, this, &JoystickPoller::poll);
+    // The node went: the timer reads on until SDL, too, sees the device go.
+    connect(&m_news, &DeviceNews::ended, this, [this] { m_timer.start(ReadIntervalMs); });
 }
 
 JoystickPoller::~JoystickPoller() {
@@ -162,6 +166,7 @@ void JoystickPoller::loseDevice() {
 }
 
 void JoystickPoller::closeDevice() {
+    m_news.stop();
     if (m_controller)
         m_sdl->SDL_GameControllerClose(m_controller);
     else if (m_joystick)
@@ -169,7 +174,7 @@ void JoystickPoller::closeDevice() {
     m_controller = nullptr;
     m_joystick = nullptr;
     m_name.clear();
-    m_timer.setInterval(SearchIntervalMs);
+    m_timer.start(SearchIntervalMs);
 }
 
 void JoystickPoller::readDevice() {
@@ -179,6 +184,15 @@ void JoystickPoller::readDevice() {
         // Buttons held while the device came are not presses.
         m_settled = true;
         m_buttons = readButtons();
+        // From now on it is read when it reports, where the system says so
+        // (SDL's virtual devices have no node and stay on the timer).
+        const QString path = QString::fromUtf8(m_sdl->SDL_JoystickPath(m_joystick));
+        if (DeviceNews::offersNews(path) && m_news.watch(path)) {
+            m_timer.stop();
+            // What it reported before the node was watched, read now.
+            m_sdl->SDL_JoystickUpdate();
+            qCInfo(lcJoystick) << "reading" << m_name << "on the news of" << path;
+        }
     }
     const quint32 buttons = readButtons();
     const quint32 pressed = buttons & ~m_buttons;

@@ -1,5 +1,7 @@
 #include "joystick/sdlfunctions.h"
 
+#include "joystick/libraryfile.h"
+
 #include <QLibrary>
 #include <QLoggingCategory>
 
@@ -28,8 +30,33 @@ QLibrary *SdlLibrary() {
 }
 #endif
 
+// Where the dynamic loader would take the library from, the file is looked
+// at first and loaded only when whole: a cut-short copy (a full disk during
+// an upgrade, a broken copy) would be mapped all the same and end the
+// program with SIGBUS at the first touch of a missing page.
+bool CheckLibraryFile(QLibrary *library) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QString path = LoaderLibraryPath(LibraryFile);
+    if (path.isEmpty()) {
+        qCWarning(lcJoystick).noquote() << "no joystick support:" << LibraryFile << "not found";
+        return false;
+    }
+    if (const std::optional<QString> fault = ElfLibraryFault(path)) {
+        qCWarning(lcJoystick).noquote()
+            << "no joystick support:" << path << *fault << "and is not loaded";
+        return false;
+    }
+    library->setFileName(path);
+#else
+    Q_UNUSED(library);
+#endif
+    return true;
+}
+
 std::unique_ptr<SdlFunctions> Resolve() {
     QLibrary *library = SdlLibrary();
+    if (!CheckLibraryFile(library))
+        return nullptr;
     if (!library->load()) {
         qCWarning(lcJoystick).noquote()
             << "no joystick support:" << LibraryFile << "cannot be loaded";

@@ -26,6 +26,7 @@
     X(SDL_JoystickClose)                                                                           \
     X(SDL_JoystickGetAttached)                                                                     \
     X(SDL_JoystickName)                                                                            \
+    X(SDL_JoystickPath)                                                                            \
     X(SDL_JoystickNumAxes)                                                                         \
     X(SDL_JoystickNumHats)                                                                         \
     X(SDL_JoystickNumButtons)                                                                      \

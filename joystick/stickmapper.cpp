@@ -23,18 +23,18 @@ std::optional<quint8> AxisSpeed(int value, quint8 limit) {
 // A pad that reports two opposite directions at once (some PTZ keyboards
 // do) asks for neither of them.
 quint8 WithoutOpposites(quint8 bits) {
-    if ((bits & DirLeft) && (bits & DirRight))
-        bits &= quint8(~(DirLeft | DirRight));
-    if ((bits & DirUp) && (bits & DirDown))
-        bits &= quint8(~(DirUp | DirDown));
+    if ((bits & DirPan) == DirPan)
+        bits &= quint8(~DirPan);
+    if ((bits & DirTilt) == DirTilt)
+        bits &= quint8(~DirTilt);
     return bits;
 }
 
 Motion PadMotion(quint8 bits, SpeedLimits limits) {
     Motion motion{bits, 0, 0};
-    if (bits & (DirLeft | DirRight))
+    if (bits & DirPan)
         motion.pan = limits.pan;
-    if (bits & (DirUp | DirDown))
+    if (bits & DirTilt)
         motion.tilt = limits.tilt;
     return motion;
 }
@@ -66,6 +66,7 @@ void StickMapper::attach() {
 
 std::optional<Motion> StickMapper::detach(qint64 now) {
     m_armed = false;
+    m_heldBackUntil.reset();
     if (m_sent.isStop())
         return std::nullopt;
     return send(Motion{}, now);
@@ -83,6 +84,7 @@ void StickMapper::setLocked(bool locked) {
 
 std::optional<Motion> StickMapper::reading(const StickInput &input, SpeedLimits limits,
                                            qint64 now) {
+    m_heldBackUntil.reset();
     const Motion motion = MotionFor(input, limits);
     m_lastAtRest = motion.isStop();
     if (m_locked)
@@ -92,9 +94,12 @@ std::optional<Motion> StickMapper::reading(const StickInput &input, SpeedLimits 
     m_armed = true;
     if (motion == m_sent)
         return std::nullopt;
-    // Held back, not dropped: the next reading offers the latest motion again.
-    if (m_sentAt && now - *m_sentAt < StickFrameGapMs)
+    // Held back, not dropped: the latest motion is offered again when the
+    // gap ends.
+    if (m_sentAt && now - *m_sentAt < StickFrameGapMs) {
+        m_heldBackUntil = *m_sentAt + StickFrameGapMs;
         return std::nullopt;
+    }
     return send(motion, now);
 }
 

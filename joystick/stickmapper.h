@@ -48,10 +48,11 @@ Motion MotionFor(const StickInput &input, SpeedLimits limits);
 // has just come, or a stick that cruise held, moves nothing until it has
 // been at rest once.
 //
-// It is fed every reading of the device, also unchanged ones: a motion the
-// gap holds back goes out with the first reading after the gap, so the
-// latest motion always wins and none is lost. Times are milliseconds of any
-// steady clock.
+// A motion that the gap holds back goes out with the first reading after
+// the gap, so the latest motion always wins and none is lost; whoever feeds
+// it offers the last reading again when heldBackUntil() comes, so that the
+// motion does not wait for the device's next news. Times are milliseconds
+// of any steady clock.
 class StickMapper {
 public:
     // A device came: it is armed once a reading is at rest.
@@ -66,6 +67,8 @@ public:
 
     // A new reading; the motion to send now, if any.
     std::optional<Motion> reading(const StickInput &input, SpeedLimits limits, qint64 now);
+    // When the last reading's motion, held back by the gap, may go out.
+    std::optional<qint64> heldBackUntil() const { return m_heldBackUntil; }
 
 private:
     std::optional<Motion> send(const Motion &motion, qint64 now);
@@ -75,6 +78,7 @@ private:
     bool m_armed = false;
     bool m_locked = false;
     bool m_lastAtRest = false; // the last reading, locked or not
+    std::optional<qint64> m_heldBackUntil;
 };
 
 } // namespace tarvelo

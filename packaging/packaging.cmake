@@ -6,6 +6,35 @@
 include(GNUInstallDirs)
 
 set(TARVELO_APP_ID com.tarvelo.Tarvelo)
+
+# The changelog's newest entry names this version and gives the release its
+# date (the metainfo's release, the manual pages' date).
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog changelog ENCODING UTF-8)
+list(GET changelog 0 newest)
+if(NOT newest MATCHES "^tarvelo \\(([^)]+)\\) ")
+    message(FATAL_ERROR "packaging/debian/changelog: its first line names no version")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "packaging/debian/changelog: the newest entry is for ${CMAKE_MATCH_1}, "
+        "the project's version is ${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION}")
+endif()
+list(FILTER changelog INCLUDE REGEX "^ -- ")
+list(GET changelog 0 signature)
+if(NOT signature MATCHES ">  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "packaging/debian/changelog: the newest entry has no date")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+if(month LESS 10)
+    set(month 0${month})
+endif()
+if(day LESS 10)
+    set(day 0${day})
+endif()
+set(TARVELO_RELEASE_DATE ${year}-${month}-${day})
 set(TARVELO_WEB_URL "https://tarvelo.example" CACHE STRING
     "The project's web address: the package's homepage; the metainfo shows <address>/docs/main-window.png")
 set(TARVELO_MAINTAINER "Tarvelo 开发组 <dev@tarvelo.example>" CACHE STRING
@@ -26,6 +55,36 @@ if(UNIX AND NOT APPLE)
         ${PROJECT_BINARY_DIR}/${TARVELO_APP_ID}.metainfo.xml @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/${TARVELO_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+    # What Debian asks of every package: the copyright in its machine-readable
+    # form, the changelog and a manual page for each program, compressed
+    # without a name or a time in them so that the same sources give the
+    # same bytes.
+    find_program(TARVELO_GZIP gzip REQUIRED)
+    set(docs ${PROJECT_BINARY_DIR}/packaging)
+    set(compressed)
+    foreach(page tarvelo.1 tarvelo-sim.1)
+        configure_file(${CMAKE_CURRENT_LIST_DIR}/man/${page} ${docs}/${page} @ONLY)
+        list(APPEND compressed ${docs}/${page}.gz)
+    endforeach()
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${docs}/changelog COPYONLY)
+    list(APPEND compressed ${docs}/changelog.gz)
+    foreach(file IN LISTS compressed)
+        string(REGEX REPLACE "\\.gz$" "" plain ${file})
+        add_custom_command(OUTPUT ${file}
+            COMMAND ${TARVELO_GZIP} -9nkf ${plain}
+            DEPENDS ${plain}
+            VERBATIM)
+    endforeach()
+    add_custom_target(tarvelo_package_docs ALL DEPENDS ${compressed})
+
+    set(docdir ${CMAKE_INSTALL_DATADIR}/doc/tarvelo)
+    install(FILES ${docs}/tarvelo.1.gz ${docs}/tarvelo-sim.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${docs}/changelog.gz
+        DESTINATION ${docdir})
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tarvelo)
 endif()
 
 set(CPACK_PACKAGE_NAME tarvelo)
@@ -53,9 +112,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TARVELO_WEB_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The texts are Chinese; a bare desktop may have no font that shows them.
+# The texts are Chinese, and a bare system has no font that shows them: the
+# package needs one of the two its font lists name. shlibdeps adds the
+# libraries the programs link.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-zenhei")
 # Joysticks are read through SDL2, which the program loads only to read them
 # (shlibdeps does not see it): without it the program runs without joysticks.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, libsdl2-2.0-0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

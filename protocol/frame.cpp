@@ -4,9 +4,6 @@ namespace tarvelo {
 
 namespace {
 
-constexpr quint8 DirPan = DirLeft | DirRight;
-constexpr quint8 DirTilt = DirUp | DirDown;
-
 constexpr quint8 HighByte(quint16 value) {
     return quint8(value >> 8);
 }

@@ -19,13 +19,16 @@ inline constexpr quint8 FrameSync = 0xFF;
 // moment the frame is sent.
 using FrameBuilder = std::function<Frame(quint8 address)>;
 
-// Bits of command byte 2 (frame byte 3) for manual motion.
+// Bits of command byte 2 (frame byte 3) for manual motion, and the two
+// axes they move.
 enum DirectionBit : quint8 {
     DirRight = 0x02,
     DirLeft = 0x04,
     DirUp = 0x08,
     DirDown = 0x10,
 };
+inline constexpr quint8 DirPan = DirLeft | DirRight;
+inline constexpr quint8 DirTilt = DirUp | DirDown;
 
 quint8 FrameChecksum(const Frame &frame);
 

@@ -11,6 +11,10 @@ Transmitter::Transmitter(const LinkChoice &links, CommLog &log)
     : m_links(links)
     , m_log(log) {}
 
+bool Transmitter::linkUp() const {
+    return m_links.connectedLink() != nullptr;
+}
+
 void Transmitter::SendFrame(Frame &frame, FrameOrigin origin) {
     DeviceLink *link = m_links.connectedLink();
     if (!link)
@@ -29,14 +33,22 @@ void Transmitter::SendFrame(Frame &frame, FrameOrigin origin) {
         m_observer(frame, origin);
 }
 
-void Transmitter::stopIfMoving() {
+void Transmitter::stopIfMoving(FrameOrigin origin) {
+    stopMoving(std::nullopt, origin);
+}
+
+void Transmitter::stopOthersIfMoving(quint8 address, FrameOrigin origin) {
+    stopMoving(address, origin);
+}
+
+void Transmitter::stopMoving(std::optional<quint8> except, FrameOrigin origin) {
     if (!m_links.connectedLink())
         return;
     for (int address = 0; address < int(m_moving.size()); ++address) {
-        if (!m_moving.test(address))
+        if (!m_moving.test(address) || address == except)
             continue;
         Frame stop = StopFrame(quint8(address));
-        SendFrame(stop);
+        SendFrame(stop, origin);
     }
 }
 

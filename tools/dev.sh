@@ -5,7 +5,8 @@
 #   tools/dev.sh test   install what is missing, build, run every test (also
 #                       in a sanitizer build) and the short fuzz runs
 #   tools/dev.sh package  install what is missing, build the Debian package
-#                       into build-package/
+#                       into build-package/ as a release is built
+#                       (packaging/build-deb.sh)
 # Works as root, through sudo, or as a normal user (sudo is then asked for
 # only when packages are missing). Running it again does only what is needed.
 set -euo pipefail
@@ -20,11 +21,13 @@ PACKAGES=(
     libsdl2-dev
     fonts-noto-cjk
 )
-# dpkg-shlibdeps works out the package's dependencies (CPack finds the
-# binaries to ask about with file); the package tests check its launcher and
-# metainfo with the desktop's own checkers.
-PACKAGE_PACKAGES=(dpkg-dev file)
-TEST_PACKAGES=(clang "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream)
+# dpkg-buildflags gives the package build Debian's flags and dpkg-shlibdeps
+# works out the package's dependencies (CPack finds the binaries to ask
+# about with file); git gives the time of the last commit. The package tests
+# check its launcher and metainfo with the desktop's own checkers and the
+# package as Debian does (lintian, hardening-check from devscripts).
+PACKAGE_PACKAGES=(dpkg-dev file git)
+TEST_PACKAGES=(clang "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream lintian devscripts)
 
 as_user() {
     # Under sudo the build belongs to the user who asked for it.
@@ -116,8 +119,7 @@ run_tests() {
 build_package() {
     install_missing "${PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
     local dir="$ROOT/build-package"
-    build "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-    (cd "$dir" && as_user cpack -G DEB)
+    as_user bash "$ROOT/packaging/build-deb.sh" "$dir" "$dir"
 }
 
 case "${1:-}" in

@@ -3,7 +3,9 @@
 // virtual joystick driver) to the seventh byte of its frame read at a
 // loopback TCP peer, beside a mouse press on "上" measured the same way in
 // the same run. Idle cost: the process's CPU time while the shown window
-// runs its event loop, with no device and with a gamepad at rest.
+// runs its event loop, with no device and with a gamepad at rest. Pacing:
+// under a stick that never stops changing, the gaps between the frames that
+// reach the peer, beside the shortest gap the stick's rule allows.
 
 #include "appfixture.h"
 #include "inputdevices.h"
@@ -28,6 +30,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -49,11 +52,20 @@ constexpr quint8 Address = 1;
 // holds one back: what is measured is the road, not the rule.
 constexpr int ChangeSpacingMs = StickFrameGapMs + 20;
 
+// Under continuous change the stick takes a new position this often.
+constexpr int PacingChangeMs = 3;
+// Positions that each ask for another pan speed, stepped through in a
+// sawtooth longer than any gap, so that the position due at a gap's end is
+// never the one last sent.
+constexpr int PacingPositions = 40;
+
 struct Options {
     int changes = 300;
     int warmup = 10;
     int idleSeconds = 10;
+    int pacingSeconds = 5;
     bool latency = true;
+    bool pacing = true;
     bool idle = true;
 };
 
@@ -174,7 +186,69 @@ bool MeasureStick(VirtualStick &stick, int fd, const Options &options, Samples &
     return true;
 }
 
-bool RunLatency(const Options &options, Samples &samples) {
+// The gaps between the frames that reach the peer while the stick changes
+// every PacingChangeMs, in milliseconds. The loop runs the window's events
+// without pause, so that the reading side adds no wait of its own.
+std::optional<std::vector<double>> MeasurePacing(VirtualStick &stick, int fd,
+                                                 const Options &options) {
+    std::vector<SteadyClock::time_point> arrivals;
+    QByteArray bytes;
+    const auto start = SteadyClock::now();
+    const auto end = start + std::chrono::seconds(options.pacingSeconds);
+    auto nextChange = start;
+    int position = 0;
+    while (SteadyClock::now() < end) {
+        if (SteadyClock::now() >= nextChange) {
+            stick.setStick(6000 + (position++ % PacingPositions) * 650, 0);
+            nextChange += std::chrono::milliseconds(PacingChangeMs);
+        }
+        QCoreApplication::processEvents();
+        if (!ReadArrived(fd, bytes, 7 - bytes.size())) {
+            Fail(QStringLiteral("the window's connection closed"));
+            return std::nullopt;
+        }
+        if (bytes.size() == 7) {
+            arrivals.push_back(SteadyClock::now());
+            bytes.clear();
+        }
+    }
+    // Back to the centre, and its stop read, so that the next round starts at rest.
+    stick.setStick(0, 0);
+    RunEventLoop(2 * int(StickFrameGapMs));
+    QByteArray rest;
+    for (qsizetype before = -1; before != rest.size();) {
+        before = rest.size();
+        ReadArrived(fd, rest, 1 << 16);
+    }
+    std::vector<double> gaps;
+    for (size_t i = 1; i < arrivals.size(); ++i)
+        gaps.push_back(
+            std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
+    if (gaps.empty()) {
+        Fail(QStringLiteral("no frames came under continuous change"));
+        return std::nullopt;
+    }
+    return gaps;
+}
+
+void PrintPacing(const std::vector<double> &gaps, const Options &options) {
+    std::vector<double> late;
+    for (const double gap : gaps)
+        late.push_back(gap - double(StickFrameGapMs));
+    const Spread spread = SpreadOf(gaps);
+    const Spread past = SpreadOf(late);
+    std::printf("pacing under continuous change (a new position every %d ms for %d s): %zu "
+                "frames\n",
+                PacingChangeMs, options.pacingSeconds, gaps.size() + 1);
+    std::printf("  gap between frames, ms:   median %6.2f   p99 %6.2f   (the rule's shortest: "
+                "%lld)\n",
+                spread.median, spread.p99, static_cast<long long>(StickFrameGapMs));
+    std::printf("  past the gap's end, ms:   median %6.2f   p99 %6.2f   max %6.2f\n", past.median,
+                past.p99, *std::max_element(late.begin(), late.end()));
+}
+
+bool RunConnected(const Options &options, Samples &samples,
+                  std::optional<std::vector<double>> &pacingGaps) {
     AppFixture app;
     app.child<QComboBox>(QStringLiteral("探照灯"))->setEditText(QStringLiteral("01"));
     app.child<QComboBox>(QStringLiteral("垂直速度"))->setEditText(QStringLiteral("63"));
@@ -206,8 +280,14 @@ bool RunLatency(const Options &options, Samples &samples) {
         Fail(QStringLiteral("the virtual gamepad was not read"));
         return false;
     }
-    return MeasurePresses(app, windowPeer.get(), options, samples) &&
-           MeasureStick(stick, windowPeer.get(), options, samples);
+    if (options.latency && !(MeasurePresses(app, windowPeer.get(), options, samples) &&
+                             MeasureStick(stick, windowPeer.get(), options, samples)))
+        return false;
+    if (options.pacing) {
+        pacingGaps = MeasurePacing(stick, windowPeer.get(), options);
+        return pacingGaps.has_value();
+    }
+    return true;
 }
 
 double CpuSeconds() {
@@ -277,24 +357,32 @@ std::optional<Options> ParseOptions(const QCoreApplication &app) {
     const QCommandLineOption idleSeconds(QStringLiteral("idle-seconds"),
                                          QStringLiteral("Seconds of each idle measurement."),
                                          QStringLiteral("seconds"), QStringLiteral("10"));
+    const QCommandLineOption pacingSeconds(
+        QStringLiteral("pacing-seconds"),
+        QStringLiteral("Seconds of continuous change for the pacing."), QStringLiteral("seconds"),
+        QStringLiteral("5"));
     const QCommandLineOption only(QStringLiteral("only"),
-                                  QStringLiteral("Measure one thing: latency or idle."),
+                                  QStringLiteral("Measure one thing: latency, pacing or idle."),
                                   QStringLiteral("what"));
-    parser.addOptions({changes, warmup, idleSeconds, only});
+    parser.addOptions({changes, warmup, idleSeconds, pacingSeconds, only});
     parser.process(app);
 
     Options options;
     bool changesOk = false;
     bool warmupOk = false;
     bool idleOk = false;
+    bool pacingOk = false;
     options.changes = parser.value(changes).toInt(&changesOk);
     options.warmup = parser.value(warmup).toInt(&warmupOk);
     options.idleSeconds = parser.value(idleSeconds).toInt(&idleOk);
+    options.pacingSeconds = parser.value(pacingSeconds).toInt(&pacingOk);
     const QString what = parser.value(only);
     options.latency = what.isEmpty() || what == u"latency";
+    options.pacing = what.isEmpty() || what == u"pacing";
     options.idle = what.isEmpty() || what == u"idle";
     if (!changesOk || options.changes < 1 || !warmupOk || options.warmup < 0 || !idleOk ||
-        options.idleSeconds < 1 || (!options.latency && !options.idle)) {
+        options.idleSeconds < 1 || !pacingOk || options.pacingSeconds < 1 ||
+        (!options.latency && !options.pacing && !options.idle)) {
         Fail(QStringLiteral("bad arguments; see --help"));
         return std::nullopt;
     }
@@ -314,11 +402,14 @@ int main(int argc, char **argv) {
         return 2;
 
     bool measured = true;
-    if (options->latency) {
+    if (options->latency || options->pacing) {
         Samples samples;
-        measured = RunLatency(*options, samples);
-        if (measured)
+        std::optional<std::vector<double>> pacingGaps;
+        measured = RunConnected(*options, samples, pacingGaps);
+        if (measured && options->latency)
             PrintLatency(samples, *options);
+        if (measured && pacingGaps)
+            PrintPacing(*pacingGaps, *options);
     }
     if (options->idle) {
         double without = 0;

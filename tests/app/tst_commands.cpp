@@ -98,6 +98,7 @@ private slots:
     void cruiseToggleLocksThePadAndSendsStartThenStop();
     void cruiseWithoutALinkOnlyShowsTheMessage();
     void cruiseStaysOnAcrossADisconnectUntilCancelled();
+    void cruiseCaptionChangesOnlyWithTheFrameThatSaysSo();
     void fieldThatIsNoByteIsMarkedAndSendsNothing_data();
     void fieldThatIsNoByteIsMarkedAndSendsNothing();
     void logShowsEverySentFrameAndClears();
@@ -310,6 +311,46 @@ void CommandsTest::cruiseStaysOnAcrossADisconnectUntilCancelled() {
     QTest::mouseClick(cruise, Qt::LeftButton);
     QCOMPARE(again.read(7).toHex(' '), Hex("FF 01 00 00 00 00 01").toHex(' '));
     QVERIFY(app.child<QPushButton>(QStringLiteral("左"))->isEnabled());
+}
+
+void CommandsTest::cruiseCaptionChangesOnlyWithTheFrameThatSaysSo() {
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    app.messages.texts.clear();
+    QVERIFY(typeFields(app, {}));
+    auto *cruise = app.child<QPushButton>(QStringLiteral("中"));
+    auto *address = app.child<QComboBox>(QStringLiteral("探照灯"));
+    auto *left = app.child<QPushButton>(QStringLiteral("左"));
+
+    // With no address to start it at, no cruise is shown.
+    QVERIFY(typeInto(address, QStringLiteral("abc"), 40));
+    QTest::mouseClick(cruise, Qt::LeftButton);
+    QCOMPARE(cruise->text(), QStringLiteral("自动  巡航"));
+    QVERIFY(left->isEnabled());
+    QVERIFY(isMarked(address));
+    QCOMPARE(peer.readFor(30), QByteArray());
+
+    QVERIFY(typeInto(address, QStringLiteral("01"), 40));
+    QTest::mouseClick(cruise, Qt::LeftButton);
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 07 00 63 6B").toHex(' '));
+
+    // Cancelled with no address to stop it at: the head cruises on, and the
+    // window goes on saying so until the stop has gone out.
+    QVERIFY(typeInto(address, QString(), 40));
+    QTest::mouseClick(cruise, Qt::LeftButton);
+    QCOMPARE(cruise->text(), QStringLiteral("取消  巡航"));
+    QVERIFY(app.window->autoCruiseActive());
+    QVERIFY(!left->isEnabled());
+    QVERIFY(isMarked(address));
+    QCOMPARE(peer.readFor(30), QByteArray());
+
+    QVERIFY(typeInto(address, QStringLiteral("01"), 40));
+    QTest::mouseClick(cruise, Qt::LeftButton);
+    QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 00 00 00 01").toHex(' '));
+    QCOMPARE(cruise->text(), QStringLiteral("自动  巡航"));
+    QVERIFY(left->isEnabled());
+    QVERIFY(app.messages.texts.isEmpty());
 }
 
 void CommandsTest::fieldThatIsNoByteIsMarkedAndSendsNothing_data() {

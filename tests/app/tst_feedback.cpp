@@ -51,6 +51,8 @@ private slots:
     void typedAnglesGoOutAsPanThenTiltFrames_data();
     void typedAnglesGoOutAsPanThenTiltFrames();
     void repeatedClicksStillSendOnePairAndEmptyBoxesAreSkipped();
+    void angleBoxWithoutANumberIsMarkedWhenTheOtherGoesAlone_data();
+    void angleBoxWithoutANumberIsMarkedWhenTheOtherGoesAlone();
     void queryCarriesTheAddressAsItStandsAtEachFrame();
     void queryAnsweredByThePeerShowsBothAngles();
     void floodOfRepliesKeepsTheLogSmallAndTheClockTicking();
@@ -263,6 +265,54 @@ void FeedbackTest::repeatedClicksStillSendOnePairAndEmptyBoxesAreSkipped() {
         app.window->AngleToEnquipmentTimerTick();
     QCOMPARE(peer.readFor(30), QByteArray());
     QVERIFY(!app.timer("AngleToEnquipmentTimer")->isActive());
+}
+
+void FeedbackTest::angleBoxWithoutANumberIsMarkedWhenTheOtherGoesAlone_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("sent");
+    const QByteArray tilt = Hex("FF 01 00 4D 17 70 D5");
+    const QByteArray pan = Hex("FF 01 00 4B 17 70 D3");
+    QTest::newRow("pan emptied") << "水平角度" << QString() << tilt;
+    QTest::newRow("pan letters") << "水平角度"
+                                 << "abc" << tilt;
+    QTest::newRow("pan minus alone") << "水平角度"
+                                     << "-" << tilt;
+    QTest::newRow("tilt emptied") << "垂直角度" << QString() << pan;
+    QTest::newRow("tilt comma") << "垂直角度"
+                                << "4,5" << pan;
+}
+
+void FeedbackTest::angleBoxWithoutANumberIsMarkedWhenTheOtherGoesAlone() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, sent);
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    app.messages.texts.clear();
+    QVERIFY(typeInto(app.child<QComboBox>(QStringLiteral("探照灯")), QStringLiteral("01"), 40));
+    auto *edit = app.child<QLineEdit>(box);
+    QVERIFY(typeInto(edit, text, 40));
+    QVERIFY(edit->toolTip().isEmpty()); // typing alone marks nothing
+
+    const QSignalBlocker held(app.timer("AngleToEnquipmentTimer")); // stepped below
+    click(app, "确认发送角度");
+    for (int tick = 1; tick <= 6; ++tick)
+        app.window->AngleToEnquipmentTimerTick();
+    QCOMPARE(peer.read(7).toHex(' '), sent.toHex(' '));
+    QVERIFY(edit->property("invalid").toBool());
+    QVERIFY(!edit->toolTip().isEmpty());
+    QVERIFY(app.messages.texts.isEmpty());
+
+    // A number takes the mark away as it is typed, and both go out.
+    QVERIFY(typeInto(edit, QStringLiteral("60"), 40));
+    QVERIFY(!edit->property("invalid").toBool());
+    QVERIFY(edit->toolTip().isEmpty());
+    click(app, "确认发送角度");
+    for (int tick = 1; tick <= 6; ++tick)
+        app.window->AngleToEnquipmentTimerTick();
+    QCOMPARE(peer.read(14).toHex(' '), Hex("FF 01 00 4B 17 70 D3 FF 01 00 4D 17 70 D5").toHex(' '));
 }
 
 void FeedbackTest::queryCarriesTheAddressAsItStandsAtEachFrame() {

@@ -7,6 +7,7 @@
 #include "hextext.h"
 #include "inputdevices.h"
 #include "linkhelpers.h"
+#include "operatorinput.h"
 #include "tcppeer.h"
 #include "virtualstick.h"
 
@@ -121,9 +122,15 @@ private slots:
     void deviceStateSendsItsFrames_data();
     void deviceStateSendsItsFrames();
     void sweepSendsAtMostOneFramePer50msAndEndsWithOneStop();
+    void changeHeldBackByTheGapGoesOutWithoutFurtherNews();
+    void speedFieldChangedUnderAStillStickTakesEffectAtOnce();
     void cruiseHoldsTheStickAndAfterItTheCentreComesFirst();
+    void speedFieldThatIsNoByteWhileMovingStopsTheHead();
+    void deviceNumberChangedWhileMovingStopsTheHeadItMoved_data();
+    void deviceNumberChangedWhileMovingStopsTheHeadItMoved();
     void nothingIsSentOrLoggedWithoutALink();
     void unpluggingWhileMovingStopsOnceAndANewDeviceDrives();
+    void disconnectingWhileTheStickHoldsTheHeadMovingStopsItFirst();
     void deviceThatComesOffCentreWaitsForTheCentre();
     void firstDeviceDrivesAndTheNextTakesOverWhenItGoes();
 };
@@ -265,6 +272,44 @@ void JoystickTest::sweepSendsAtMostOneFramePer50msAndEndsWithOneStop() {
         QCOMPARE(quint8(frame[3]), quint8(DirRight));
 }
 
+void JoystickTest::changeHeldBackByTheGapGoesOutWithoutFurtherNews() {
+    // A device read on its news tells nothing more while it is held still:
+    // the readings are given here as such a device gives them, three and
+    // then silence.
+    Session session;
+    QVERIFY(session.connect());
+    JoystickPoller &poller = session.poller();
+    emit poller.reading(StickInput{});
+    emit poller.reading(StickInput{FullRight.x, 0});
+    emit poller.reading(StickInput{HalfRight.x, 0});
+    QCOMPARE(session.peer.read(14).toHex(' '),
+             (FullRightBytes + Hex("FF 01 00 02 1A 00 1D")).toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
+}
+
+void JoystickTest::speedFieldChangedUnderAStillStickTakesEffectAtOnce() {
+    // A device read on its news, held still at full right: its readings
+    // are given here as it gives them, two and then silence.
+    Session session;
+    QVERIFY(session.connect());
+    QVERIFY(session.app.showActive());
+    JoystickPoller &poller = session.poller();
+    emit poller.reading(StickInput{});
+    emit poller.reading(StickInput{FullRight.x, 0});
+    QCOMPARE(session.peer.read(7).toHex(' '), FullRightBytes.toHex(' '));
+
+    // Emptied: the head stops, without a word from the device.
+    auto *pan = session.app.child<QComboBox>(QStringLiteral("水平速度"));
+    QVERIFY(typeInto(pan, QString(), 40));
+    QCOMPARE(session.peer.read(7).toHex(' '), StopBytes.toHex(' '));
+    QVERIFY(pan->property("invalid").toBool());
+
+    // Another speed pasted in: the head pans right at it.
+    QVERIFY(pasteInto(pan, QStringLiteral("40")));
+    QCOMPARE(session.peer.read(7).toHex(' '), Hex("FF 01 00 02 28 00 2B").toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
+}
+
 void JoystickTest::cruiseHoldsTheStickAndAfterItTheCentreComesFirst() {
     Session session;
     QVERIFY(session.connect());
@@ -286,6 +331,66 @@ void JoystickTest::cruiseHoldsTheStickAndAfterItTheCentreComesFirst() {
     QCOMPARE(session.peer.readFor(150), QByteArray());
 }
 
+void JoystickTest::speedFieldThatIsNoByteWhileMovingStopsTheHead() {
+    Session session;
+    QVERIFY(session.connect());
+    QVERIFY(session.show());
+    QVERIFY(session.app.showActive());
+    VirtualStick stick(VirtualStick::Gamepad);
+    QVERIFY(session.reads("tarvelo test gamepad"));
+    QVERIFY(session.apply(stick, FullRight));
+    QCOMPARE(session.peer.read(7).toHex(' '), FullRightBytes.toHex(' '));
+
+    // 水平速度 emptied while the stick holds the head panning right, then
+    // the stick pushed full left: the head is stopped, once, and the field
+    // marked.
+    auto *pan = session.app.child<QComboBox>(QStringLiteral("水平速度"));
+    QVERIFY(typeInto(pan, QString(), 40));
+    for (const Step &step : {FullRight, Step{-32768, 0}, Step{-20000, 0}, Step{-32768, 0}})
+        QVERIFY(session.apply(stick, step));
+    QCOMPARE(session.peer.read(7).toHex(' '), StopBytes.toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
+    QVERIFY(pan->property("invalid").toBool());
+
+    // A speed again, pasted in whole: the stick, still held left, drives.
+    QVERIFY(pasteInto(pan, QStringLiteral("63")));
+    QVERIFY(session.apply(stick, {-32768, 0}));
+    QCOMPARE(session.peer.read(7).toHex(' '), Hex("FF 01 00 04 3F 00 44").toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
+}
+
+void JoystickTest::deviceNumberChangedWhileMovingStopsTheHeadItMoved_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<Step>("then");
+    QTest::addColumn<QByteArray>("frames");
+    QTest::newRow("unreadable, then the centre") << "0x" << Centre << StopBytes;
+    QTest::newRow("another, then the centre")
+        << "02" << Centre << Hex("FF 02 00 00 00 00 02 FF 01 00 00 00 00 01");
+    QTest::newRow("another, then another speed")
+        << "02" << HalfRight << Hex("FF 01 00 00 00 00 01 FF 02 00 02 1A 00 1E");
+}
+
+void JoystickTest::deviceNumberChangedWhileMovingStopsTheHeadItMoved() {
+    QFETCH(QString, number);
+    QFETCH(Step, then);
+    QFETCH(QByteArray, frames);
+    Session session;
+    QVERIFY(session.connect());
+    QVERIFY(session.show());
+    QVERIFY(session.app.showActive());
+    VirtualStick stick(VirtualStick::Gamepad);
+    QVERIFY(session.reads("tarvelo test gamepad"));
+    QVERIFY(session.apply(stick, FullRight));
+    QCOMPARE(session.peer.read(7).toHex(' '), FullRightBytes.toHex(' '));
+
+    // Typed into 探照灯 (on the network a number chosen from the list
+    // would take the link down) while the stick holds the head moving.
+    QVERIFY(typeInto(session.app.child<QComboBox>(QStringLiteral("探照灯")), number, 40));
+    QVERIFY(session.apply(stick, then));
+    QCOMPARE(session.peer.read(frames.size()).toHex(' '), frames.toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
+}
+
 void JoystickTest::nothingIsSentOrLoggedWithoutALink() {
     Session session;
     QVERIFY(session.show());
@@ -293,6 +398,8 @@ void JoystickTest::nothingIsSentOrLoggedWithoutALink() {
     QVERIFY(session.reads("tarvelo test gamepad"));
     for (const Step &step : {FullRight, Step{0, 0, DirDown}, Step{0, 0, 0, 1}, Centre})
         QVERIFY(session.apply(stick, step));
+    // The stop that the gap held back goes (nowhere) before the link comes.
+    QTest::qWait(2 * int(StickFrameGapMs));
     QCOMPARE(session.app.window->commLog().text(), QString());
     QVERIFY(session.app.messages.texts.isEmpty());
 
@@ -321,6 +428,20 @@ void JoystickTest::unpluggingWhileMovingStopsOnceAndANewDeviceDrives() {
     QVERIFY(session.reads("tarvelo test joystick"));
     QVERIFY(session.apply(*stick, HalfRight));
     QCOMPARE(session.peer.read(7).toHex(' '), Hex("FF 01 00 02 1A 00 1D").toHex(' '));
+}
+
+void JoystickTest::disconnectingWhileTheStickHoldsTheHeadMovingStopsItFirst() {
+    Session session;
+    QVERIFY(session.connect());
+    QVERIFY(session.show());
+    VirtualStick stick(VirtualStick::Gamepad);
+    QVERIFY(session.reads("tarvelo test gamepad"));
+    QVERIFY(session.apply(stick, FullRight));
+    QCOMPARE(session.peer.read(7).toHex(' '), FullRightBytes.toHex(' '));
+
+    pressConnect(session.app); // 断开连接, the stick still held right
+    QCOMPARE(caption(session.app), QStringLiteral("连   接"));
+    QCOMPARE(session.peer.readFor(150).toHex(' '), StopBytes.toHex(' '));
 }
 
 void JoystickTest::deviceThatComesOffCentreWaitsForTheCentre() {

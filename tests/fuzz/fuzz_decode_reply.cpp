@@ -55,6 +55,11 @@ int HundredthsOfAngleText(const QString &text) {
 void CheckAngleEntry(const LogEntry &entry, const QString &label, const uint8_t *data,
                      size_t size) {
     FUZZ_CHECK(entry.label == label);
+    // A chunk longer than any angle reply the head sends has no angle.
+    if (size > 257) {
+        FUZZ_CHECK(entry.content.isEmpty());
+        return;
+    }
     // Missing position bytes of a 4- or 5-byte reply count as 0.
     const int position = ByteAt(data, size, 4) * 256 + ByteAt(data, size, 5);
     FUZZ_CHECK(HundredthsOfAngleText(entry.content) == position);

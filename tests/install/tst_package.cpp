@@ -85,8 +85,14 @@ QString PackageTest::field(const QString &name) {
 }
 
 void PackageTest::packageHoldsTheProgramsLauncherIconsAndMetainfo() {
-    QStringList wanted{QStringLiteral("usr/bin/tarvelo"), QStringLiteral("usr/bin/tarvelo-sim"),
-                       Launcher, Metainfo};
+    QStringList wanted{QStringLiteral("usr/bin/tarvelo"),
+                       QStringLiteral("usr/bin/tarvelo-sim"),
+                       Launcher,
+                       Metainfo,
+                       QStringLiteral("usr/share/doc/tarvelo/copyright"),
+                       QStringLiteral("usr/share/doc/tarvelo/changelog.gz"),
+                       QStringLiteral("usr/share/man/man1/tarvelo.1.gz"),
+                       QStringLiteral("usr/share/man/man1/tarvelo-sim.1.gz")};
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         wanted << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId);
     for (const QString &path : wanted)
@@ -106,7 +112,10 @@ void PackageTest::packageNamesItsVersionAndWhatItNeeds() {
         QVERIFY2(depends.contains(QString::fromLatin1(library)), qPrintable(depends));
     // SDL is loaded to read joysticks, not linked: the program runs without it.
     QVERIFY2(!depends.contains(QStringLiteral("sdl")), qPrintable(depends));
-    QCOMPARE(field(QStringLiteral("Recommends")), QStringLiteral("fonts-noto-cjk, libsdl2-2.0-0"));
+    QCOMPARE(field(QStringLiteral("Recommends")), QStringLiteral("libsdl2-2.0-0"));
+    // Without a CJK font every text of the window is a row of boxes.
+    QVERIFY2(depends.startsWith(QStringLiteral("fonts-noto-cjk | fonts-wqy-zenhei, ")),
+             qPrintable(depends));
 }
 
 void PackageTest::launcherAndMetainfoPassTheDesktopsCheckers() {

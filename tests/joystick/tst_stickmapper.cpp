@@ -65,6 +65,7 @@ private slots:
     void readingAsksForItsMotion();
     void frameOnlyWhenTheMotionChanges();
     void changesWithinTheGapWaitAndTheLatestGoesAfterIt();
+    void heldBackMotionTellsWhenItMayGoAndNothingElseDoes();
     void sweepSendsAtMostOneFramePerGapAndEndsWithOneStop();
     void deviceThatComesOffCentreWaitsForTheCentre();
     void losingTheDeviceStopsAtOnceOnlyWhenTheHeadWasToldToMove();
@@ -145,6 +146,40 @@ void StickMapperTest::changesWithinTheGapWaitAndTheLatestGoesAfterIt() {
     for (qint64 t = 360; t < 1000; t += 10)
         QVERIFY(!stick.read(Centre, t));
     QCOMPARE(stick.sent.size(), 4);
+}
+
+void StickMapperTest::heldBackMotionTellsWhenItMayGoAndNothingElseDoes() {
+    using Until = std::optional<qint64>;
+    Stick stick = Stick::armed();
+    QVERIFY(stick.read(FullRight, 100));
+    QCOMPARE(stick.mapper.heldBackUntil(), Until());
+    // Held back: it may go when the gap after the frame at 100 ends, not
+    // when the next reading happens to come.
+    QVERIFY(!stick.read(HalfRight, 110));
+    QCOMPARE(stick.mapper.heldBackUntil(), Until(100 + StickFrameGapMs));
+    QVERIFY(!stick.read({8000, 0}, 140));
+    QCOMPARE(stick.mapper.heldBackUntil(), Until(100 + StickFrameGapMs));
+    // The last reading offered again at that time goes out.
+    QVERIFY(stick.read({8000, 0}, 100 + StickFrameGapMs));
+    QCOMPARE(stick.mapper.heldBackUntil(), Until());
+
+    // Back to what was sent within the gap: nothing is owed any more.
+    QVERIFY(!stick.read(FullRight, 160));
+    QVERIFY(stick.mapper.heldBackUntil().has_value());
+    QVERIFY(!stick.read({8000, 0}, 170));
+    QCOMPARE(stick.mapper.heldBackUntil(), Until());
+
+    // Nor once the device is gone or cruise holds the stick.
+    QVERIFY(!stick.read(FullRight, 180));
+    QVERIFY(stick.detach(190));
+    QCOMPARE(stick.mapper.heldBackUntil(), Until());
+    stick.mapper.attach();
+    QVERIFY(!stick.read(Centre, 1000)); // armed again
+    QVERIFY(stick.read(FullRight, 2000));
+    QVERIFY(!stick.read(HalfRight, 2010));
+    stick.mapper.setLocked(true);
+    QVERIFY(!stick.read(HalfRight, 2020));
+    QCOMPARE(stick.mapper.heldBackUntil(), Until());
 }
 
 void StickMapperTest::sweepSendsAtMostOneFramePerGapAndEndsWithOneStop() {

@@ -131,6 +131,8 @@ private slots:
     void folderThatTakesNoNewFileStillGetsItsFilesWritten();
     void terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardError_data();
     void terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardError();
+    void anyEndSignalInAnyNumberEndsTheProgramWithOneSave_data();
+    void anyEndSignalInAnyNumberEndsTheProgramWithOneSave();
 
 private:
     QString newStateFolder();
@@ -393,6 +395,75 @@ void StateFaultsTest::terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardErr
     QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
     QCOMPARE(readBytes(QDir(folder).filePath(RowsFile)), oldStateFile(RowsFile));
     QCOMPARE(readBytes(QDir(folder).filePath(FlagsFile)), oldStateFile(FlagsFile));
+}
+
+void StateFaultsTest::anyEndSignalInAnyNumberEndsTheProgramWithOneSave_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("flood");
+    const struct {
+        const char *name;
+        int number;
+    } endSignals[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const auto &signal : endSignals) {
+        QTest::addRow("one %s", signal.name) << signal.number << false;
+        // As a shell's "kill until it is gone" sends them.
+        QTest::addRow("%s until it is gone", signal.name) << signal.number << true;
+    }
+}
+
+void StateFaultsTest::anyEndSignalInAnyNumberEndsTheProgramWithOneSave() {
+    QFETCH(int, signal);
+    QFETCH(bool, flood);
+    // Room for the new address only, so that each save says on standard
+    // error what it could not write.
+    const QString folder = newStateFolder();
+    QProcess probe;
+    // As from a terminal: the hangup and the interrupt are not ignored.
+    probe.setChildProcessModifier([] {
+        std::signal(SIGHUP, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    });
+    probe.start(m_probe, {folder, QStringLiteral("--address"), NewAddress,
+                          QStringLiteral("--file-size-limit"), QStringLiteral("64"),
+                          QStringLiteral("--run")});
+    QByteArray output;
+    QDeadlineTimer ready(30000);
+    while (!output.contains("ready\n") && probe.waitForReadyRead(int(ready.remainingTime())))
+        output += probe.readAllStandardOutput();
+    QVERIFY2(output.contains("ready\n"), probe.readAllStandardError().constData());
+
+    const pid_t pid = pid_t(probe.processId());
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+    // Ended: gone, or a zombie that QProcess has not reaped yet.
+    const auto hasEnded = [&stat] {
+        QFile file(stat);
+        if (!file.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = file.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    QDeadlineTimer deadline(15000);
+    qint64 sent = 0;
+    do {
+        if (::kill(pid, signal) != 0)
+            break;
+        ++sent;
+        if (!flood)
+            break;
+    } while ((sent % 256 != 0 || !hasEnded()) && !deadline.hasExpired());
+    const bool ended = probe.waitForFinished(int(qMax<qint64>(deadline.remainingTime(), 100)));
+    if (!ended)
+        probe.kill();
+    QVERIFY2(ended, qPrintable(QStringLiteral("still running after %1 signals").arg(sent)));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+
+    output += probe.readAllStandardOutput();
+    QVERIFY(parseProbeOutput(output).ended);
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    QCOMPARE(errors.count(NotSavedPrefix), 1);
+    QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
+    QCOMPARE(readBytes(QDir(folder).filePath(RowsFile)), oldStateFile(RowsFile));
 }
 
 QTEST_GUILESS_MAIN(StateFaultsTest)

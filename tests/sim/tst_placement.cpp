@@ -1,6 +1,6 @@
 // Where tarvelo-sim puts its window when asked to keep clear of the
-// program's centred window: beside it where the screen has room, else at the
-// screen's edge, never outside what the screen's panels leave.
+// program's centred window: beside it where the screen has room, else on top
+// of it in a corner, never outside what the screen's panels leave.
 
 #include "tools/sim/placement.h"
 
@@ -21,6 +21,7 @@ class PlacementTest : public QObject {
 private slots:
     void windowGoesBesideTheCentredWindow_data();
     void windowGoesBesideTheCentredWindow();
+    void windowStaysOnTheScreenAndCoversTheOtherOnlyInACorner();
 };
 
 void PlacementTest::windowGoesBesideTheCentredWindow_data() {
@@ -37,10 +38,25 @@ void PlacementTest::windowGoesBesideTheCentredWindow_data() {
         << fullHd << QRect(0, 0, 1850, 1080) << QRect(0, 299, 433, 480);
     QTest::newRow("second screen to the right of the first")
         << QRect(1920, 0, 1920, 1080) << QRect(1920, 0, 1920, 1080) << QRect(3406, 299, 434, 480);
-    QTest::newRow("small laptop: smallest width at the right edge")
-        << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 768) << QRect(1006, 143, 360, 480);
     QTest::newRow("low screen: as high as the panels leave")
         << QRect(0, 0, 2560, 480) << QRect(0, 40, 2560, 440) << QRect(1806, 40, 640, 440);
+    QTest::newRow("tall screen, narrow strips: below, level with its centre")
+        << QRect(0, 0, 1600, 1200) << QRect(0, 0, 1600, 1200) << QRect(479, 897, 640, 303);
+    // No strip holds the smallest window: it goes on top, smallest, into the
+    // lower left corner, unless another covers clearly less of the other (the
+    // odd column that centring leaves on the right does not count).
+    QTest::newRow("1600x1000: strips too narrow, lower left corner")
+        << QRect(0, 0, 1600, 1000) << QRect(0, 0, 1600, 1000) << QRect(0, 700, 360, 300);
+    QTest::newRow("small laptop: lower left corner")
+        << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 768) << QRect(0, 468, 360, 300);
+    QTest::newRow("tall panel at the bottom: an upper corner covers less")
+        << QRect(0, 0, 1600, 1000) << QRect(0, 0, 1600, 880) << QRect(0, 0, 360, 300);
+    QTest::newRow("panel on the left: the right corner covers less")
+        << QRect(0, 0, 1600, 1000) << QRect(120, 0, 1480, 1000) << QRect(1240, 700, 360, 300);
+    QTest::newRow("screen smaller than the other window: covered alike, lower left")
+        << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600) << QRect(0, 300, 360, 300);
+    QTest::newRow("screen smaller than the smallest window: the whole screen")
+        << QRect(0, 0, 320, 240) << QRect(0, 0, 320, 240) << QRect(0, 0, 320, 240);
 }
 
 void PlacementTest::windowGoesBesideTheCentredWindow() {
@@ -48,6 +64,53 @@ void PlacementTest::windowGoesBesideTheCentredWindow() {
     QFETCH(QRect, available);
     QFETCH(QRect, place);
     QCOMPARE(PlaceBeside(screen, available, Program, Wanted, Smallest), place);
+}
+
+// Over screens from a netbook's to a wall's, with and without panels: the
+// window is always within what the panels leave, and it covers the other
+// window only when no strip beside it holds the smallest window, and then
+// at the smallest size in a corner.
+void PlacementTest::windowStaysOnTheScreenAndCoversTheOtherOnlyInACorner() {
+    for (int width = 640; width <= 3840; width += 37) {
+        for (int height = 480; height <= 2160; height += 41) {
+            const QRect screen(100, -50, width, height);
+            for (const QMargins &panels : {QMargins(), QMargins(0, 32, 0, 0),
+                                           QMargins(64, 0, 0, 48), QMargins(0, 0, 90, 0)}) {
+                const QRect available = screen.marginsRemoved(panels);
+                const QRect place = PlaceBeside(screen, available, Program, Wanted, Smallest);
+                const QRect other(screen.topLeft() + QPoint((width - Program.width()) / 2,
+                                                            (height - Program.height()) / 2),
+                                  Program);
+                const QByteArray where =
+                    QStringLiteral("screen %1x%2, panels %3 %4 %5 %6: %7,%8 %9x%10")
+                        .arg(width)
+                        .arg(height)
+                        .arg(panels.left())
+                        .arg(panels.top())
+                        .arg(panels.right())
+                        .arg(panels.bottom())
+                        .arg(place.x())
+                        .arg(place.y())
+                        .arg(place.width())
+                        .arg(place.height())
+                        .toUtf8();
+                QVERIFY2(available.contains(place), where.constData());
+                if (place.intersects(other)) {
+                    QVERIFY2(place.size() == Smallest.boundedTo(available.size()),
+                             where.constData());
+                    const bool atCorner =
+                        (place.left() == available.left() || place.right() == available.right()) &&
+                        (place.top() == available.top() || place.bottom() == available.bottom());
+                    QVERIFY2(atCorner, where.constData());
+                } else {
+                    QVERIFY2(
+                        place.width() >= Smallest.width() && place.height() >= Smallest.height() &&
+                            place.width() <= Wanted.width() && place.height() <= Wanted.height(),
+                        where.constData());
+                }
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(PlacementTest)

@@ -4,6 +4,7 @@
 #include "hextext.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,11 +16,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using tarvelo::testing::Hex;
 
@@ -161,6 +166,9 @@ private slots:
     void listeningBeyondLoopbackNeedsAllowRemote_data();
     void listeningBeyondLoopbackNeedsAllowRemote();
     void snapshotRendersTheWindowOffscreen();
+    void listenReadsAnAddressAsTheProgramReadsItsIp_data();
+    void listenReadsAnAddressAsTheProgramReadsItsIp();
+    void crowdBeyondItsFileDescriptorsNeitherSpinsNorStopsTheDevice();
 
 private:
     // Starts the simulator on a free loopback port.
@@ -502,6 +510,100 @@ void SimProcessTest::snapshotRendersTheWindowOffscreen() {
     const QImage picture(file);
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() >= 320 && picture.height() >= 240);
+}
+
+void SimProcessTest::listenReadsAnAddressAsTheProgramReadsItsIp_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("endpoint"); // empty: refused
+    // Forms the system's reader takes as 127.0.0.212, which 设备IP refuses
+    // (or reads as another machine).
+    QTest::newRow("octal part") << QStringLiteral("0177.0.0.212") << QString();
+    QTest::newRow("hexadecimal part") << QStringLiteral("0x7f.0.0.212") << QString();
+    QTest::newRow("one number") << QStringLiteral("2130706644") << QString();
+    QTest::newRow("shorthand") << QStringLiteral("127.1") << QString();
+    QTest::newRow("a name") << QStringLiteral("localhost") << QString();
+    QTest::newRow("leading zeros are decimal")
+        << QStringLiteral("127.0.55.077") << QStringLiteral("127.0.55.77");
+}
+
+void SimProcessTest::listenReadsAnAddressAsTheProgramReadsItsIp() {
+    QFETCH(QString, text);
+    QFETCH(QString, endpoint);
+    SimProcess sim;
+    QVERIFY(sim.start(
+        {QStringLiteral("--listen"), text, QStringLiteral("--port"), QStringLiteral("0")}));
+    if (endpoint.isEmpty()) {
+        QVERIFY(sim.process().waitForFinished(PatienceMs));
+        QCOMPARE(sim.process().exitCode(), 2);
+        QVERIFY(sim.process().readAllStandardOutput().isEmpty());
+        return;
+    }
+    QVERIFY(sim.lineStartingWith(QStringLiteral("TCP ")).startsWith(endpoint + u':'));
+}
+
+void SimProcessTest::crowdBeyondItsFileDescriptorsNeitherSpinsNorStopsTheDevice() {
+    // 64 file descriptors and 200 clients at once: far more than it may hold.
+    constexpr int Clients = 200;
+    SimProcess sim;
+    sim.process().setChildProcessModifier([] {
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    QVERIFY(sim.start({QStringLiteral("--listen"), QStringLiteral("127.0.55.2"),
+                       QStringLiteral("--port"), QStringLiteral("0")}));
+    const QString endpoint = sim.lineStartingWith(QStringLiteral("TCP 127.0.55.2:"));
+    const quint16 port = endpoint.toUShort();
+    QVERIFY(port != 0);
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(sim.process().processId());
+    // User and system time in clock ticks.
+    const auto cpuTicks = [&stat] {
+        QFile file(stat);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1LL;
+        const QList<QByteArray> fields = file.readAll().split(')').last().split(' ');
+        return fields.value(12).toLongLong() + fields.value(13).toLongLong();
+    };
+
+    const long long ticksBefore = cpuTicks();
+    QElapsedTimer crowd;
+    crowd.start();
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    // One after the other, as fast as the system connects them (all at once
+    // would only fill the system's queue of connections).
+    for (int i = 0; i < Clients; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress(QStringLiteral("127.0.55.2")), port);
+        QVERIFY(clients.back()->waitForConnected(PatienceMs));
+    }
+    // All but the first one served are told goodbye in turn.
+    const auto goneCount = [&clients] {
+        return std::count_if(clients.begin(), clients.end(), [](const auto &client) {
+            return client->state() == QAbstractSocket::UnconnectedState;
+        });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(goneCount(), qsizetype(Clients - 1), PatienceMs);
+    const long long busy = cpuTicks() - ticksBefore;
+    const double seconds = double(crowd.elapsed()) / 1000;
+    // Spinning on a failed accept keeps a processor busy the whole time;
+    // waiting for a client to go leaves it nearly idle.
+    QVERIFY2(double(busy) / double(sysconf(_SC_CLK_TCK)) < seconds / 10,
+             qPrintable(QStringLiteral("%1 ticks in %2 s").arg(busy).arg(seconds)));
+
+    // The one served is still answered, and the next one after it too.
+    QTcpSocket *served = nullptr;
+    for (const auto &client : clients) {
+        if (client->state() == QAbstractSocket::ConnectedState)
+            served = client.get();
+    }
+    QVERIFY(served);
+    served->write(QueryPan);
+    QCOMPARE(ReadBytes(*served, 7), PanZero);
+    clients.clear();
+    QTcpSocket next;
+    next.connectToHost(QHostAddress(QStringLiteral("127.0.55.2")), port);
+    QVERIFY(next.waitForConnected(PatienceMs));
+    next.write(QueryPan);
+    QCOMPARE(ReadBytes(next, 7), PanZero);
 }
 
 QTEST_GUILESS_MAIN(SimProcessTest)

@@ -52,9 +52,9 @@ inline QWidget *textPart(QWidget *field) {
 }
 
 // Replaces the field's text by typing over it: a click into it, Ctrl+A,
-// then the keys (Backspace for an empty text). True if the field had the
-// focus for every key.
-[[nodiscard]] inline bool typeInto(QWidget *field, const QString &text) {
+// then the keys (Backspace for an empty text), `delayMs` apart as a person
+// types them. True if the field had the focus for every key.
+[[nodiscard]] inline bool typeInto(QWidget *field, const QString &text, int delayMs = 0) {
     if (!clickInto(field))
         return false;
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -63,7 +63,7 @@ inline QWidget *textPart(QWidget *field) {
     for (const QChar key : text) {
         if (QApplication::focusWidget() != field)
             return false;
-        QTest::keyClicks(field, QString(key));
+        QTest::keyClicks(field, QString(key), {}, delayMs);
     }
     return QApplication::focusWidget() == field;
 }

@@ -52,6 +52,8 @@ QString ReasonText(const Rejection &rejection) {
 }
 
 bool IsCommand(quint8 cmd1, quint8 cmd2) {
+    // Spelt out here rather than taken from the program's frame header: the
+    // simulated head decodes independently of what it checks.
     constexpr quint8 DirectionBits = 0x02 | 0x04 | 0x08 | 0x10;
     switch (cmd1) {
     case 0x02: // schedule on

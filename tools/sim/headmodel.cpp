@@ -9,6 +9,9 @@ namespace tarvelo::sim {
 
 namespace {
 
+// The simulator reads frames with its own decoder and its own constants on
+// purpose, never the program's: a fault in the program's frames cannot hide
+// behind the same fault in the head that checks them.
 constexpr quint8 BitRight = 0x02;
 constexpr quint8 BitLeft = 0x04;
 constexpr quint8 BitUp = 0x08;

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <csignal>
 #include <cstdio>
@@ -34,14 +35,35 @@ QString TcpEndpoint(const TcpTransport &tcp) {
     return QStringLiteral("TCP %1:%2").arg(host).arg(tcp.port());
 }
 
-// Beside the program's window rather than under it.
+// Beside the program's window rather than under it. `other` is that
+// window's outer size, its frame included; this window's frame is added to
+// its own sizes once the window system has drawn it, and until then the
+// window is placed as if it had none.
 void PlaceBesideCentredWindow(SimWindow &window, const QSize &other) {
-    const QSize smallest(360, 300);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect place = PlaceBeside(screen->geometry(), screen->availableGeometry(), other,
-                                    window.size(), smallest);
-    window.resize(place.size());
-    window.move(place.topLeft());
+    const QSize wanted = window.size();
+    const QSize smallest = QSize(360, 300).expandedTo(window.minimumSizeHint());
+    const auto place = [&window, other, wanted, smallest](const QMargins &frame) {
+        const QScreen *screen = window.screen();
+        const QRect outer = PlaceBeside(screen->geometry(), screen->availableGeometry(), other,
+                                        wanted.grownBy(frame), smallest.grownBy(frame));
+        window.resize(outer.size().shrunkBy(frame));
+        window.move(outer.topLeft()); // a window's position is its frame's
+    };
+    place(QMargins());
+    // The frame comes with the window system's answer to the first show.
+    auto *frameWatch = new QTimer(&window);
+    frameWatch->setInterval(20);
+    QObject::connect(frameWatch, &QTimer::timeout, &window,
+                     [&window, frameWatch, place, checks = 0]() mutable {
+                         const QWindow *handle = window.windowHandle();
+                         const QMargins frame = handle ? handle->frameMargins() : QMargins();
+                         if (!frame.isNull())
+                             place(frame);
+                         // Two seconds without one: a window system that draws none.
+                         if (!frame.isNull() || ++checks == 100)
+                             frameWatch->stop();
+                     });
+    frameWatch->start();
 }
 
 void SaveSnapshot(SimWindow &window, const QString &file) {
@@ -62,6 +84,7 @@ int main(int argc, char **argv) {
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvelo-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVELO_VERSION));
 
     QString error;
     const auto options = ParseOptions(QCoreApplication::arguments(), &error);

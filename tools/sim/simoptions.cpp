@@ -1,8 +1,8 @@
 #include "tools/sim/simoptions.h"
 
-#include <QCommandLineParser>
+#include "link/networklink.h"
 
-#include <cstring>
+#include <QCommandLineParser>
 
 namespace tarvelo::sim {
 
@@ -14,16 +14,6 @@ std::optional<uint> WholeNumber(const QString &text, uint max) {
     if (!ok || value > max)
         return std::nullopt;
     return value;
-}
-
-// Literal addresses only, so that nothing needs a name lookup.
-std::optional<QHostAddress> ListenAddress(const QString &text) {
-    if (text.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return QHostAddress(QHostAddress::LocalHost);
-    QHostAddress address;
-    if (!address.setAddress(text))
-        return std::nullopt;
-    return address;
 }
 
 // "1037x578"
@@ -38,22 +28,14 @@ std::optional<QSize> WindowSize(const QString &text) {
     return QSize(int(*width), int(*height));
 }
 
-} // namespace
-
-bool WantsWindow(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--window") == 0 || std::strcmp(argv[i], "--snapshot") == 0 ||
-            std::strncmp(argv[i], "--snapshot=", 11) == 0)
-            return true;
-    }
-    return false;
-}
-
-std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *error) {
-    QCommandLineParser parser;
+// The options read with `parser`. When help or the version is asked for,
+// *printed is set and nothing else is read.
+std::optional<SimOptions> Read(QCommandLineParser &parser, const QStringList &arguments,
+                               QString *error, bool *printed) {
     parser.setApplicationDescription(
         QStringLiteral("A pan/tilt head with a lamp that answers the Tarvelo command frames."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("Listen on ADDR (default 127.0.0.1)."),
                                     QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
@@ -77,7 +59,8 @@ std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *er
                                       QStringLiteral("FILE"));
     const QCommandLineOption beside(
         QStringLiteral("beside"),
-        QStringLiteral("Open the window beside a window of WxH pixels centred on the screen."),
+        QStringLiteral("Open the window beside a window of WxH pixels (its frame included) "
+                       "centred on the screen."),
         QStringLiteral("WxH"));
     parser.addOptions(
         {listen, port, allowRemote, noTcp, pty, address, instant, window, snapshot, beside});
@@ -86,8 +69,10 @@ std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *er
         *error = parser.errorText();
         return std::nullopt;
     }
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
-        parser.process(arguments); // prints the help and exits
+    *printed = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+               parser.isSet(QStringLiteral("version"));
+    if (*printed)
+        return SimOptions{};
     if (!parser.positionalArguments().isEmpty()) {
         *error =
             QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
@@ -95,9 +80,13 @@ std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *er
     }
 
     SimOptions options;
-    const auto listenAddress = ListenAddress(parser.value(listen));
+    // Read as the program reads its 设备IP: a text that would name another
+    // machine there (octal or hexadecimal parts, "127.1", one number) or a
+    // name that needs a lookup is refused here too.
+    const auto listenAddress = DeviceHostAddress(parser.value(listen));
     if (!listenAddress) {
-        *error = QStringLiteral("--listen needs a numeric address, not \"%1\"")
+        *error = QStringLiteral("--listen needs four decimal parts 0-255 (as in 127.0.0.1) or an "
+                                "IPv6 address, not \"%1\"")
                      .arg(parser.value(listen));
         return std::nullopt;
     }
@@ -136,6 +125,60 @@ std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *er
         }
         options.beside = *size;
     }
+    return options;
+}
+
+// The arguments without Qt's own window-system options ("-platform
+// offscreen"), which QApplication takes away before the options are read.
+QStringList WithoutQtOptions(const QStringList &arguments) {
+    static const QStringList withValue{
+        QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),    QStringLiteral("display"),
+        QStringLiteral("geometry"),        QStringLiteral("session"),
+        QStringLiteral("style"),           QStringLiteral("stylesheet")};
+    static const QStringList flags{QStringLiteral("reverse"), QStringLiteral("nograb"),
+                                   QStringLiteral("dograb"), QStringLiteral("sync"),
+                                   QStringLiteral("widgetcount")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(2)
+                       : argument.startsWith(u'-')              ? argument.mid(1)
+                                                                : QString();
+        const bool joined = name.contains(u'=');
+        name = name.section(u'=', 0, 0);
+        if (i > 0 && withValue.contains(name)) {
+            if (!joined)
+                ++i; // its value
+        } else if (i == 0 || !flags.contains(name)) {
+            kept << argument;
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+bool WantsWindow(int argc, char **argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    arguments = WithoutQtOptions(arguments);
+    QCommandLineParser parser;
+    QString error;
+    bool printed = false;
+    const auto options = Read(parser, arguments, &error, &printed);
+    return options && !printed && options->window;
+}
+
+std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *error) {
+    QCommandLineParser parser;
+    bool printed = false;
+    const auto options = Read(parser, arguments, error, &printed);
+    if (printed)
+        parser.process(arguments); // prints the help or the version and exits
     return options;
 }
 

@@ -22,10 +22,14 @@ struct SimOptions {
 };
 
 // Whether the arguments ask for a window; decided before any application
-// object exists, because that decides which one to make.
+// object exists, because that decides which one to make. Help, the version
+// and arguments that are wrong ask for none: they are answered on the
+// terminal, with or without a display.
 bool WantsWindow(int argc, char **argv);
 
-// The options, or nullopt with *error saying what is wrong.
+// The options, or nullopt with *error saying what is wrong. Help and the
+// version are printed here and end the program (an application object must
+// exist).
 std::optional<SimOptions> ParseOptions(const QStringList &arguments, QString *error);
 
 } // namespace tarvelo::sim

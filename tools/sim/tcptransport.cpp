@@ -15,6 +15,15 @@ QString PeerText(const QTcpSocket *socket) {
 TcpTransport::TcpTransport(QObject *parent)
     : SimLink(parent) {
     connect(&m_server, &QTcpServer::newConnection, this, &TcpTransport::acceptPending);
+    connect(&m_server, &QTcpServer::acceptError, this, &TcpTransport::acceptFailed);
+    // The server stops accepting while a few connections wait for us.
+    m_server.setMaxPendingConnections(4);
+}
+
+TcpTransport::~TcpTransport() {
+    // The server's sockets go with it, after the members they would reach.
+    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+        socket->disconnect(this);
 }
 
 bool TcpTransport::listen(const QHostAddress &address, quint16 port, QString *error) {
@@ -31,11 +40,20 @@ void TcpTransport::send(const QByteArray &bytes) {
 }
 
 void TcpTransport::acceptPending() {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    // Beyond HeldClients the connections wait in the server, and beyond
+    // that in the system's queue, until one of ours has gone.
+    while (m_held < HeldClients && m_server.hasPendingConnections()) {
+        QTcpSocket *socket = m_server.nextPendingConnection();
+        hold(socket);
         // Bounds what a client may pile up here, a waiting one included.
         socket->setReadBufferSize(ReadBufferBytes);
         if (!m_client) {
             serve(socket);
+            continue;
+        }
+        // A crowd is no client coming back: beyond a few, goodbye at once.
+        if (m_waiting.size() >= WaitingClients) {
+            refuse(socket);
             continue;
         }
         m_waiting.append(socket);
@@ -44,6 +62,35 @@ void TcpTransport::acceptPending() {
                 refuse(socket);
         });
     }
+}
+
+void TcpTransport::hold(QTcpSocket *socket) {
+    ++m_held;
+    connect(socket, &QObject::destroyed, this, &TcpTransport::released);
+}
+
+void TcpTransport::released() {
+    --m_held;
+    if (!m_resting)
+        acceptPending();
+}
+
+// Out of file descriptors (or another resource) the connection stays
+// queued and the listening socket readable: the server has paused, and
+// goes on after a moment instead of failing again at once.
+void TcpTransport::acceptFailed() {
+    m_server.pauseAccepting();
+    if (m_resting)
+        return;
+    m_resting = true;
+    emit note(QStringLiteral("cannot accept a client (%1); trying again in %2 ms")
+                  .arg(m_server.errorString())
+                  .arg(AcceptPauseMs));
+    QTimer::singleShot(AcceptPauseMs, this, [this] {
+        m_resting = false;
+        m_server.resumeAccepting();
+        acceptPending();
+    });
 }
 
 void TcpTransport::serve(QTcpSocket *socket) {

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "frame.h"
+#include "transmitter.h"
+
+#include <QObject>
+#include <QString>
+
+#include <bitset>
+#include <optional>
+
+namespace tarvelo {
+
+// The fields of the device control region that commands read, and the host
+// text that a device number rewrites.
+enum class CommandField { Address, PanSpeed, TiltSpeed, Preset, Track, PanAngle, TiltAngle, Host };
+
+// Where the commands find their fields' texts: read afresh whenever a frame
+// is built, so a new text takes effect with the next frame.
+class CommandFields {
+public:
+    virtual QString text(CommandField field) const = 0;
+
+protected:
+    ~CommandFields() = default;
+};
+
+// The operator's commands to the head: each reads the device address and
+// its numbers from their fields, fills the CommandFrame and hands it to the
+// transmit path. A field whose text is no byte is marked and its command is
+// not sent. What the window shows of the commands (the marks, the cruise
+// caption and the pad's lock, rewritten fields) follows the signals.
+class HeadCommands : public QObject {
+    Q_OBJECT
+public:
+    HeadCommands(const CommandFields &fields, Transmitter &transmitter, QObject *parent = nullptr);
+
+    const Frame &commandFrame() const { return m_commandFrame; }
+    bool autoCruiseActive() const { return m_autoCruiseActive; }
+    QString text(CommandField field) const { return m_fields.text(field); }
+    bool isMarked(CommandField field) const { return m_marked.test(int(field)); }
+    void mark(CommandField field, bool marked);
+
+    // Bytes 0 to 5 of the built frame into CommandFrame, then SendFrame.
+    void SendFrame(const Frame &built, FrameOrigin origin = FrameOrigin::Operator);
+    std::optional<quint8> DeviceAddress();
+    // A field's byte; a field whose text is no byte is marked.
+    std::optional<quint8> fieldByte(CommandField field);
+    // A field's byte, read without marking it.
+    std::optional<quint8> peekByte(CommandField field) const;
+    void sendWithAddress(const FrameBuilder &build, FrameOrigin origin = FrameOrigin::Operator);
+    void sendWithNumber(CommandField field, Frame (*build)(quint8, quint8));
+
+    // A press of the direction pad: the movement at the speeds of the fields.
+    void directionHeld(quint8 directionBits, FrameOrigin origin = FrameOrigin::Operator);
+    // The same movement at speeds of the caller's own (the stick's share of
+    // the fields' speeds); the fields of the axes it moves are read as a
+    // press reads them all the same.
+    void moveAt(quint8 directionBits, quint8 panSpeed, quint8 tiltSpeed, FrameOrigin origin);
+    void directionLetGo(FrameOrigin origin = FrameOrigin::Operator);
+
+    void toggleCruise();
+    void cruiseModeSelected(int index);
+    // A device number chosen in the list while the network is the
+    // transport: its entry's text goes into the host's last part.
+    void deviceNumberChosen(const QString &entry);
+    // A field's text changed (typed, pasted, chosen): a marked field loses
+    // its mark once its text is a byte again.
+    void fieldEdited(CommandField field, const QString &text);
+
+signals:
+    // A message for the operator; the command goes on when it is closed.
+    void message(const QString &text);
+    void cruiseChanged(bool active);
+    void markChanged(tarvelo::CommandField field, bool marked);
+    // The program writes a field's text (the speeds at start-up, the host).
+    void fieldRewritten(tarvelo::CommandField field, const QString &text);
+    // A field's text changed; a movement that reads it may now be another.
+    void fieldChanged(tarvelo::CommandField field);
+
+private:
+    struct Speeds {
+        quint8 pan = 0;
+        quint8 tilt = 0;
+    };
+    // Only the speeds the movement uses are read: the pan speed of an up
+    // move cannot stop it.
+    std::optional<Speeds> fieldSpeeds(quint8 directionBits);
+    void sendMovement(std::optional<quint8> address, quint8 directionBits,
+                      std::optional<Speeds> speeds, FrameOrigin origin);
+
+    const CommandFields &m_fields;
+    Transmitter &m_transmitter;
+    Frame m_commandFrame{};
+    bool m_autoCruiseActive = false;
+    std::bitset<8> m_marked;
+};
+
+} // namespace tarvelo
