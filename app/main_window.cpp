@@ -135,6 +135,15 @@ void MainWindow::connectLink() {
     connect(m_controller.get(), &LinkController::aboutToTakeDown, this,
             [this] { m_transmitter->stopIfMoving(); });
     connect(m_controller.get(), &LinkController::message, this, &MainWindow::message);
+    // A link that drops and comes back by itself goes on record, once each.
+    connect(m_controller.get(), &LinkController::linkLost, this,
+            [this](const QString &peer) { logLinkEvent(CommLog::LinkLostLabel, peer); });
+    // A stop dropped while the link was away (a pad released meanwhile) goes
+    // out first: the head has moved on unseen since.
+    connect(m_controller.get(), &LinkController::linkRestored, this, [this](const QString &peer) {
+        logLinkEvent(CommLog::LinkRestoredLabel, peer);
+        m_transmitter->stopIfMoving();
+    });
 
     // Serial bytes are gathered for three ticks and then read as one chunk;
     // each TCP delivery is a chunk. Either reaches the decoder the same way.
@@ -212,9 +221,7 @@ void MainWindow::connectSchedule() {
 
 // ---- The schedule and the link ----------------------------------------------
 // Where the scheduler learns that the link went down, came back or was
-// lost. It reads the controller's state and the transports' loss reports
-// as they stand today; a controller that reports losses itself takes the
-// place of the two lost() connections.
+// lost: from the controller's state and its loss reports.
 void MainWindow::connectScheduleToLink() {
     connect(m_controller.get(), &LinkController::stateChanged, this, [this] {
         // What waits to go out would go nowhere: it is held again.
@@ -231,11 +238,8 @@ void MainWindow::connectScheduleToLink() {
         },
         Qt::QueuedConnection);
     // A link that was lost may have swallowed what went out just before.
-    // (The controller as context: it goes before the links and the
-    // scheduler when the window is taken apart.)
-    const auto foundDead = [this] { m_scheduler->linkFoundDead(m_services.clock->now()); };
-    connect(m_serial.get(), &SerialLink::lost, m_controller.get(), foundDead);
-    connect(m_network.get(), &NetworkLink::lost, m_controller.get(), foundDead);
+    connect(m_controller.get(), &LinkController::linkLost, this,
+            [this] { m_scheduler->linkFoundDead(m_services.clock->now()); });
 }
 
 // ---- Start-up -------------------------------------------------------------
@@ -370,9 +374,8 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
     m_exitStarted = true;
     m_autosave->stop();
     m_transmitter->stopIfMoving();
-    if (m_serial->isOpen())
-        m_serial->close();
-    m_network->close();
+    // Both transports closed, and no rebuild of a lost link follows.
+    m_controller->setLinkActive(false);
     const QStringList failed = saveStateFiles();
     for (const QString &name : {AddressFileName, RowsFileName, FlagsFileName})
         m_journal->record(JournalEvent::Saved(name, !failed.contains(name)));
@@ -471,10 +474,18 @@ void MainWindow::showLinkView(const LinkView &view) {
     c.switchOff->setVisible(!view.switchOn);
     c.connectButton->setText(view.caption);
     c.status->setText(view.status);
+    // A status wider than the box shows its beginning, where it says what
+    // happened, rather than its tail.
+    c.status->setCursorPosition(0);
 }
 
 void MainWindow::pressConnect() {
     m_controller->press(m_controls.portList->currentText(), m_controls.host->text());
+}
+
+void MainWindow::logLinkEvent(const QString &label, const QString &peer) {
+    const QString time = m_services.clock->now().toString(QStringLiteral("HH:mm:ss"));
+    m_log->appendEntry(label, peer + QStringLiteral("，") + time);
 }
 
 // ---- Commands and feedback ------------------------------------------------

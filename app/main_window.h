@@ -113,6 +113,7 @@ private:
     // The link controls mirror the controller.
     void showLinkView(const LinkView &view);
     void pressConnect();
+    void logLinkEvent(const QString &label, const QString &peer);
 
     void decodeChunk(const QByteArray &chunk);
 

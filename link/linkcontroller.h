@@ -1,9 +1,15 @@
 #pragma once
 
+#include "link/retrypauses.h"
 #include "protocol/devicelink.h"
 
+#include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <chrono>
 
 namespace tarvelo {
 
@@ -13,7 +19,7 @@ class NetworkLink;
 enum class LinkKind { Serial, Network };
 
 // What the transport controls of the main window show. The controller
-// changes it step by step as its handlers run; the window only mirrors it.
+// builds it from its state; the window only mirrors it.
 struct LinkView {
     bool serialTicked = false;     // 串口
     bool networkTicked = false;    // 网络
@@ -23,26 +29,38 @@ struct LinkView {
     bool portListEnabled = true;   // ComboComm
     bool hostEnabled = false;      // 设备IP
     bool switchOn = false;         // ImgSwitchOn shown, ImgSwitchOff hidden
-    QString caption;               // 连接And断开连接: the link indicator
+    QString caption;               // 连接And断开连接
     QString status;                // TxtStatus
 
     bool operator==(const LinkView &) const = default;
 };
 
 // The transport choice and the connect/disconnect cycle of the main window.
-// It also says which link the frames go out on.
+// It also says which link the frames go out on. A link the operator brought
+// up and did not take down is rebuilt whenever it is lost: the TCP
+// connection after growing pauses (RetryPauses), the serial port by its name
+// about once a second.
 class LinkController : public QObject, public LinkChoice {
     Q_OBJECT
 public:
+    // Each state belongs to one transport (LinkKindOf).
     enum class State {
         SerialReady,
         SerialOpen,
-        SerialStalled,
+        SerialStalled, // a connect press failed; the next press takes it down
         NetworkReady,
         NetworkConnecting,
         NetworkConnected,
+        SerialRebuilding,  // the open port was lost; it is opened again
+        NetworkRebuilding, // the connection was lost; it is made again
     };
     Q_ENUM(State)
+
+    static constexpr std::chrono::milliseconds SerialRetryInterval{1000};
+    // A link that stayed up this long is lost afresh: the pauses before the
+    // TCP attempts start again from none. A link that keeps dropping soon
+    // after it came back waits longer each time.
+    static constexpr std::chrono::milliseconds StableLink = RetryPauses::Longest;
 
     static inline const QString ConnectCaption = QStringLiteral("连   接");
     static inline const QString DisconnectCaption = QStringLiteral("断开连接");
@@ -52,12 +70,15 @@ public:
 
     State state() const { return m_state; }
     LinkKind kind() const;
-    bool linkActive() const { return m_linkActive; }
-    // Also moves the state along (Serial ready <-> Serial stalled, ...).
+    // The operator has asked for the link (the connect button's toggle),
+    // whether or not it is up.
+    bool linkActive() const;
+    // From outside, as the start-up does: false takes the link down
+    // without a word, true asks for it as a press that failed would.
     void setLinkActive(bool active);
-    const LinkView &view() const { return m_view; }
-    // True while the link indicator reads "断开连接".
-    bool linkUp() const { return m_view.caption == DisconnectCaption; }
+    LinkView view() const;
+    // Frames can go out.
+    bool linkUp() const;
     // The link of the ticked transport while the link is up.
     DeviceLink *connectedLink() const override;
 
@@ -71,43 +92,65 @@ public:
 
 signals:
     // The operator is about to take an up link down (disconnect press, a
-    // device number chosen on the network); the link still carries frames.
+    // device number chosen on the network, setLinkActive(false) as at the
+    // exit); the link still carries frames.
     void aboutToTakeDown();
     void viewChanged(const LinkView &view);
+    // Only on a change; the view has been announced by then.
     void stateChanged(State state);
+    // A link the operator brought up was lost and is being rebuilt; once per
+    // loss, not per attempt. `peer` is the host or the port as the status
+    // names it.
+    void linkLost(const QString &peer);
+    // The lost link is up again. Nothing has been sent on it.
+    void linkRestored(const QString &peer);
     // An operator message (title 提示信息, one OK button). Emitted in the
     // middle of a handler; the handler goes on when the receiver returns.
     void message(const QString &text);
 
 private:
-    // The steps of a press, in the order they run; each connect step
-    // returns false when it failed, which ends the press.
-    void takeDown();
-    bool connectSerial(const QString &portName);
-    bool connectNetwork(const QString &host);
-    void finishSerialDisconnect();
-    void finishNetworkDisconnect();
+    void disconnectPress();
+    void connectSerial(const QString &portName);
+    void connectNetwork(const QString &host);
 
     void selectSerial();
     void selectNetwork();
     void onNetworkConnected();
+    void onNetworkAttemptFailed(QAbstractSocket::SocketError error);
     void onNetworkLost();
     void onSerialLost();
 
-    State stateFromView() const;
-    // Tells the window what changed since the last call: the view first,
-    // then the state.
-    void publish();
+    void beginRebuilding(State state, const QString &status, const QString &peer);
+    void scheduleAttempt();
+    void attemptRebuild();
+    void restore(State state, const QString &status, const QString &peer);
+
+    // The one writer of the state. The view is announced first, then the
+    // state if it changed.
+    void setState(State state);
+    // Announces the view when it differs from the one last announced.
+    void publishView();
 
     SerialLink &m_serial;
     NetworkLink &m_network;
     State m_state = State::SerialReady;
-    bool m_linkActive = false;
-    LinkView m_view;
-    // The host of the last connect request, named when it answers.
+    QString m_status;
+    // The enables that depend on what happened before, not on the state:
+    // 设备IP stays usable on the serial transport once a serial link was
+    // taken down, ComboComm on the network once a device number was chosen.
+    bool m_hostEnabledAfterSerialDisconnect = false;
+    bool m_portListEnabledAfterDeviceChange = false;
+    // The connected message of a serial connect is up; the transport boxes
+    // are disabled only once the operator has closed it.
+    bool m_serialMessageUp = false;
+    // The host of the last connect request, named when it answers and
+    // asked again when the connection is rebuilt.
     QString m_host;
-    State m_publishedState = State::SerialReady;
     LinkView m_publishedView;
+
+    QTimer m_retry; // runs only while a link is being rebuilt
+    RetryPauses m_pauses;
+    QElapsedTimer m_upSince;
 };
 
 } // namespace tarvelo

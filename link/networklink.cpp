@@ -1,5 +1,6 @@
 #include "link/networklink.h"
 
+#include "link/tcpliveness.h"
 #include "protocol/texttobyte.h"
 
 #include <QSignalBlocker>
@@ -59,8 +60,12 @@ NetworkLink::NetworkLink(QObject *parent)
     : DeviceLink(parent) {
     connect(&m_socket, &QTcpSocket::connected, this, &NetworkLink::onConnected);
     connect(&m_socket, &QTcpSocket::disconnected, this, &NetworkLink::onDisconnected);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &NetworkLink::onError);
     connect(&m_socket, &QTcpSocket::readyRead, this,
             [this] { emit dataArrived(m_socket.readAll()); });
+    m_answerDeadline.setSingleShot(true);
+    m_answerDeadline.setInterval(AnswerTimeout);
+    connect(&m_answerDeadline, &QTimer::timeout, this, &NetworkLink::giveUpAttempt);
 }
 
 bool NetworkLink::connectTo(const QString &host, quint16 port) {
@@ -68,12 +73,14 @@ bool NetworkLink::connectTo(const QString &host, quint16 port) {
     if (!address)
         return false;
     close();
+    m_answerDeadline.start();
     m_socket.connectToHost(*address, port);
     return true;
 }
 
 void NetworkLink::close() {
     m_established = false;
+    m_answerDeadline.stop();
     const QSignalBlocker quiet(m_socket);
     m_socket.abort();
 }
@@ -93,11 +100,30 @@ bool NetworkLink::send(const QByteArray &bytes) {
     return true;
 }
 
+bool NetworkLink::peerStillThere() const {
+    return isOpen() && !TcpLiveness::PeerHasHungUp(m_socket.socketDescriptor());
+}
+
 void NetworkLink::onConnected() {
-    // Only a connected socket takes the option.
+    m_answerDeadline.stop();
+    // Only a connected socket takes the options.
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    TcpLiveness::WatchForDeadPeer(m_socket.socketDescriptor());
     m_established = true;
     emit connected();
+}
+
+void NetworkLink::onError(QAbstractSocket::SocketError error) {
+    // Errors of an established connection end in its loss (onDisconnected).
+    if (m_established || !m_answerDeadline.isActive())
+        return;
+    m_answerDeadline.stop();
+    emit attemptFailed(error);
+}
+
+void NetworkLink::giveUpAttempt() {
+    close();
+    emit attemptFailed(QAbstractSocket::SocketTimeoutError);
 }
 
 void NetworkLink::onDisconnected() {

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <chrono>
 #include <optional>
 
 namespace tarvelo {
@@ -21,10 +23,16 @@ std::optional<QHostAddress> DeviceHostAddress(const QString &host);
 
 // The TCP client of the main window; the program is always the client. Each
 // delivery of the socket is one chunk (dataArrived); lost() comes when an
-// established connection was closed by the device or broke.
+// established connection was closed by the device, broke, or the device
+// stopped answering (TcpLiveness).
 class NetworkLink : public DeviceLink {
     Q_OBJECT
 public:
+    // An attempt that has no answer by then is given up (attemptFailed with
+    // QAbstractSocket::SocketTimeoutError), so that the operator's connect
+    // to a silent address says so within three seconds.
+    static constexpr std::chrono::milliseconds AnswerTimeout{2500};
+
     explicit NetworkLink(QObject *parent = nullptr);
 
     QTcpSocket *socket() { return &m_socket; }
@@ -38,15 +46,23 @@ public:
     bool isOpen() const override;
     // The frame leaves at once (no Nagle delay).
     bool send(const QByteArray &bytes) override;
+    // Connected, and no close or reset of the device waits unread.
+    bool peerStillThere() const;
 
 signals:
     void connected();
+    // The attempt of connectTo ended without a connection: refused,
+    // unreachable, no answer in time.
+    void attemptFailed(QAbstractSocket::SocketError error);
 
 private:
     void onConnected();
     void onDisconnected();
+    void onError(QAbstractSocket::SocketError error);
+    void giveUpAttempt();
 
     QTcpSocket m_socket;
+    QTimer m_answerDeadline;
     bool m_established = false;
 };
 

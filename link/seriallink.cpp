@@ -136,6 +136,7 @@ SerialLink::OpenResult SerialLink::open() {
         return OpenResult::Opened;
     }
     const QSerialPort::SerialPortError error = m_port.error();
+    m_openError = error;
     m_port.clearError();
     if (PortNames::HeldByAnotherProgram(m_device, error))
         return OpenResult::Busy;
@@ -194,8 +195,9 @@ void SerialLink::pullWaitingBytes() {
 }
 
 void SerialLink::onPortError(QSerialPort::SerialPortError error) {
-    const bool failedUnderneath =
-        error == QSerialPort::ReadError || error == QSerialPort::ResourceError;
+    const bool failedUnderneath = error == QSerialPort::ReadError ||
+                                  error == QSerialPort::WriteError ||
+                                  error == QSerialPort::ResourceError;
     if (!failedUnderneath || !m_port.isOpen() || m_lossPending)
         return;
     // The port keeps reporting until it is closed, but it must not be closed

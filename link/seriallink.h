@@ -23,8 +23,8 @@ inline const LineSettingTexts DeviceLine{QStringLiteral("9600"), QStringLiteral(
 
 // The serial port object of the main window: raw bytes at the line settings
 // it was given. Its chunks (dataArrived) are what the gathering reads; lost()
-// comes when the open port failed underneath (adapter removed, far end gone),
-// after the port has been closed.
+// comes when the open port failed underneath (adapter removed, far end gone,
+// a write the system refused), after the port has been closed.
 class SerialLink : public DeviceLink {
     Q_OBJECT
 public:
@@ -55,6 +55,8 @@ public:
     // (missing, not a serial device). An open port stays open and counts as
     // opened.
     OpenResult open();
+    // What the system said to the last open that failed.
+    QSerialPort::SerialPortError openError() const { return m_openError; }
     void close() override;
     bool isOpen() const override { return m_port.isOpen(); }
 
@@ -86,6 +88,7 @@ private:
     QString m_device;
     QString m_displayName;
     QString m_lineSettings;
+    QSerialPort::SerialPortError m_openError = QSerialPort::NoError;
     // Counts opens and closes, so that a loss noticed on one opening of the
     // port never closes a later one.
     quint64 m_generation = 0;

@@ -19,6 +19,9 @@ public:
     static inline const QString PanLabel = QStringLiteral("<--水平角度：");
     static inline const QString TiltLabel = QStringLiteral("<--垂直角度：");
     static inline const QString ReceivedLabel = QStringLiteral("<--接收：");
+    // A link lost by itself, and the same link rebuilt.
+    static inline const QString LinkLostLabel = QStringLiteral("==连接中断：");
+    static inline const QString LinkRestoredLabel = QStringLiteral("==连接恢复：");
 
     using QObject::QObject;
 

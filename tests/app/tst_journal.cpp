@@ -9,6 +9,7 @@
 #include "operatorinput.h"
 
 #include "journal/journal.h"
+#include "link/linkcontroller.h"
 #include "protocol/commlog.h"
 
 #include <QLineEdit>
@@ -54,6 +55,7 @@ class AppJournalTest : public QObject {
 private slots:
     void aNetworkSessionLeavesOneLinePerEvent();
     void aSerialLinkIsNamedByItsPort();
+    void aLinkUpAtTheExitIsTakenDownNotLost();
     void aJournalThatCannotBeWrittenIsNamedInTheStatusOnce();
 };
 
@@ -67,12 +69,14 @@ void AppJournalTest::aNetworkSessionLeavesOneLinePerEvent() {
         QCOMPARE(peer.read(14).size(), 14);
         peer.write(Hex("FF 01 00 5B 00 05 61"));
         QTRY_VERIFY(!app.window->commLog().text().isEmpty());
-        // The device server goes away.
+        // The device server goes away, its listener with it.
         peer.client()->abort();
-        QTRY_VERIFY(caption(app) != DisconnectCaption);
     }
+    QTRY_COMPARE(app.window->linkController().state(), LinkController::State::NetworkRebuilding);
+    // It is back, and so is the link, by itself.
     TcpPeer back(Host);
-    QVERIFY(connectNetwork(app, back, Host));
+    QTRY_COMPARE_WITH_TIMEOUT(app.window->linkController().state(),
+                              LinkController::State::NetworkConnected, 10000);
     pressConnect(app);
     pressExit(app);
     QCOMPARE(app.ended, 1);
@@ -108,6 +112,20 @@ void AppJournalTest::aSerialLinkIsNamedByItsPort() {
     QCOMPARE(events.value(1), QStringLiteral("链路接通 ") + port);
     QVERIFY(events.value(2).startsWith(QStringLiteral("发送(手动) FF 00 00 04")));
     QCOMPARE(events.value(4), QStringLiteral("链路断开 ") + port);
+}
+
+void AppJournalTest::aLinkUpAtTheExitIsTakenDownNotLost() {
+    AppFixture app;
+    PtyPair pty;
+    QVERIFY(connectSerial(app, pty));
+    pressExit(app);
+    QCOMPARE(app.ended, 1);
+
+    const QString port = app.window->serialLink().displayName();
+    const QStringList events = JournalEvents(app);
+    QCOMPARE(events.value(1), QStringLiteral("链路接通 ") + port);
+    QCOMPARE(events.value(2), QStringLiteral("链路断开 ") + port);
+    QVERIFY(events.value(3).startsWith(QStringLiteral("保存 ")));
 }
 
 void AppJournalTest::aJournalThatCannotBeWrittenIsNamedInTheStatusOnce() {

@@ -8,6 +8,7 @@
 #include "schedulehelpers.h"
 
 #include "journal/journal.h"
+#include "link/linkcontroller.h"
 #include "protocol/commlog.h"
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulefiles.h"
@@ -225,15 +226,18 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
         QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
     }
     tickAt(c.app, lost);
-    c.peer.closeClient();
-    QTRY_COMPARE(caption(c.app), QStringLiteral("连   接"));
+    c.peer.goAway();
+    const LinkController &link = c.app.window->linkController();
+    QTRY_COMPARE(link.state(), LinkController::State::NetworkRebuilding);
     for (QTime t = lost; t <= QTime(18, 32, 0); t = t.addSecs(1))
         tickAt(c.app, t);
+    QCOMPARE(c.app.window->scheduleModel().armedOn(4), QStringLiteral("0"));
 
+    // Back: the link is rebuilt by itself.
     QSignalSpy shown(&c.app.window->commLog(), &CommLog::textChanged);
-    pressConnect(c.app);
-    QVERIFY(c.peer.waitForClient());
-    QTRY_COMPARE(caption(c.app), DisconnectCaption);
+    QVERIFY(c.peer.comeBack());
+    QTRY_COMPARE_WITH_TIMEOUT(link.state(), LinkController::State::NetworkConnected, 10000);
+    QVERIFY(c.peer.takeNextClient());
     if (!again) {
         QCOMPARE(c.nothing(), QByteArray());
         return;
@@ -243,7 +247,7 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
     QVERIFY(JournalHolds(c.app, QStringLiteral(" 定时补发 04 开：18:30:00\n")));
     c.app.window->CommandApply3Tick();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
-    // Once: neither the next ticks nor another connect send it again.
+    // Once: the next ticks do not send it again.
     tickAt(c.app, QTime(18, 32, 1));
     QCOMPARE(c.nothing(), QByteArray());
 }

@@ -15,6 +15,10 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +32,9 @@ namespace {
 const QString DeviceHost = QStringLiteral("127.0.0.4");
 // A loopback address where nothing listens: connections are refused.
 const QString SilentHost = QStringLiteral("127.0.0.44");
+// A device that takes no more connections: its queue is full, so a new
+// connection is never answered.
+const QString FullHost = QStringLiteral("127.0.20.1");
 
 const QString Connect = QStringLiteral("连   接");
 const QString Disconnect = QStringLiteral("断开连接");
@@ -43,6 +50,23 @@ QString EnabledLetters(const LinkView &view) {
     letters += view.portListEnabled ? u"p" : u"";
     letters += view.hostEnabled ? u"h" : u"";
     return letters;
+}
+
+// A listening socket on the device port that accepts only when told: Qt's
+// server would take each connection off the queue at once.
+int ListenWithoutAccepting(const QString &host, int queue) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(DevicePort);
+    address.sin_addr.s_addr = htonl(QHostAddress(host).toIPv4Address());
+    if (socket >= 0 &&
+        (::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+         ::listen(socket, queue) != 0)) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
 }
 
 QString Ticks(const LinkView &view) {
@@ -63,6 +87,9 @@ public:
         holder.setPortName(busyPort.slavePath());
         holder.open(QIODevice::ReadWrite);
         server.listen(QHostAddress(DeviceHost), DevicePort);
+        full = ListenWithoutAccepting(FullHost, 0);
+        filler.connectToHost(QHostAddress(FullHost), DevicePort);
+        filler.waitForConnected(5000);
         regularFile.setFileName(dir.filePath(QStringLiteral("port")));
         regularFile.open(QIODevice::WriteOnly);
         regularFile.close();
@@ -76,7 +103,9 @@ public:
 
     bool ready() const {
         return freePort.ok() && sparePort.ok() && busyPort.ok() && holder.isOpen() &&
-               server.isListening() && dir.isValid() && regularFile.exists();
+               server.isListening() && full >= 0 &&
+               filler.state() == QAbstractSocket::ConnectedState && dir.isValid() &&
+               regularFile.exists();
     }
 
     // The texts that stand for the tokens of a script.
@@ -91,6 +120,8 @@ public:
             return QStringLiteral("/dev/tarvelo-no-such-port");
         if (token == u"file")
             return regularFile.fileName();
+        if (token == u"empty")
+            return QString();
         return token; // typed as it stands: "COM", "ab"
     }
     QString host(const QString &token) const {
@@ -98,13 +129,15 @@ public:
             return DeviceHost;
         if (token == u"silent")
             return SilentHost;
+        if (token == u"full")
+            return FullHost;
         if (token == u"empty")
             return QString();
         return token; // typed as it stands
     }
     // Status and message texts name the ports by their display names.
     QString expand(QString text) const {
-        for (const char *token : {"free", "spare", "busy", "missing"}) {
+        for (const char *token : {"free", "spare", "busy", "missing", "file"}) {
             const QString name = QString::fromLatin1(token);
             text.replace(u'{' + name + u'}', PortNames::DisplayName(port(name)));
         }
@@ -143,10 +176,14 @@ public:
             return waitForState(State::NetworkConnected);
         else if (verb == u"refused")
             return QSignalSpy(network.socket(), &QAbstractSocket::errorOccurred).wait(5000);
+        else if (verb == u"failed") // the attempt's end, with its reason in the status
+            return QSignalSpy(&network, &NetworkLink::attemptFailed).wait(10000);
         else if (verb == u"drop")
-            return device && (device->close(), waitForState(State::NetworkReady));
+            return device && (device->close(), waitForState(State::NetworkRebuilding));
+        else if (verb == u"stop") // the device takes no connection any more
+            server.close();
         else if (verb == u"unplug")
-            return freePort.closeMaster(), waitForState(State::SerialReady);
+            return freePort.closeMaster(), waitForState(State::SerialRebuilding);
         else
             return false;
         return true;
@@ -160,6 +197,13 @@ public:
     QFile regularFile;
     QTcpServer server;
     QTcpSocket *device = nullptr;
+    int full = -1;     // listens with the shortest queue and never accepts
+    QTcpSocket filler; // the one connection the full device has queued
+
+    ~Bench() override {
+        if (full >= 0)
+            ::close(full);
+    }
 
     SerialLink serial;
     NetworkLink network;
@@ -178,9 +222,13 @@ private slots:
     void eachEventLeadsToTheStateOfTheLinkTable_data();
     void eachEventLeadsToTheStateOfTheLinkTable();
     void theWindowSeesTheLinkUpBeforeTheConnectMessage();
-    void boxesStayUsableWhenThePortIsLostDuringTheMessage();
+    void aPortLostDuringTheMessageIsOpenedAgainAfterIt();
     void viewChangesAreAnnouncedOnlyWhenSomethingChanged();
     void linkActiveSetFromOutsideMovesTheState();
+    void aDeviceThatGoesAwayAndReturnsIsConnectedAgainAndTakesFrames();
+    void disconnectWhileRetryingEndsTheRetries();
+    void aDeviceThatHangsUpAtOnceGetsNoConnectedMessage();
+    void aPortBehindALinkIsOpenedAgainWhereTheLinkNowPoints();
     void aPortTheUserMayNotOpenStallsAndSaysHowToGetPermission();
 
 private:
@@ -215,6 +263,8 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
     const QString deviceChanged = QStringLiteral("设备已断开连接");
     const QString connectedTo = QStringLiteral("已连接到 : ") + DeviceHost;
     const QString busy = QStringLiteral("{busy}已被其它程序打开，请选择其它串口！");
+    const QString serialLost = QStringLiteral("串口断开，正在重新打开 {free}");
+    const QString networkLost = QStringLiteral("连接中断，正在重新连接 %1").arg(DeviceHost);
     const QStringList none;
     const QStringList once{Connected};
     const QStringList twice{Connected, Connected};
@@ -230,22 +280,27 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
         << "snfph" << false << Connect << closed << once;
     QTest::newRow("port held by another program: busy message, still ready")
         << "serial port:busy press" << State::SerialReady << false << "S"
-        << "snfp" << false << Connect << serialReady << QStringList{busy};
+        << "snfp" << false << Connect << "无法打开串口 {busy}：已被其它程序打开"
+        << QStringList{busy};
     QTest::newRow("after the busy message the next press connects")
         << "serial port:busy press port:free press" << State::SerialOpen << true << "S"
         << "" << true << Disconnect << opened << QStringList{busy, Connected};
+    // A failed connect says why in the status, without a message.
     QTest::newRow("missing port stalls without a message")
         << "serial port:missing press" << State::SerialStalled << true << "S"
-        << "snfp" << false << Connect << serialReady << none;
+        << "snfp" << false << Connect << "无法打开串口 {missing}：串口不存在" << none;
     QTest::newRow("regular file stalls")
         << "serial port:file press" << State::SerialStalled << true << "S"
-        << "snfp" << false << Connect << serialReady << none;
+        << "snfp" << false << Connect << "无法打开串口 {file}：不是可用的串口设备" << none;
     QTest::newRow("two-character name stalls")
         << "serial port:ab press" << State::SerialStalled << true << "S"
-        << "snfp" << false << Connect << serialReady << none;
+        << "snfp" << false << Connect << "无法打开串口：“ab”不是有效的串口名" << none;
     QTest::newRow("COM alone stalls")
         << "serial port:COM press" << State::SerialStalled << true << "S"
-        << "snfp" << false << Connect << serialReady << none;
+        << "snfp" << false << Connect << "无法打开串口 COM：串口不存在" << none;
+    QTest::newRow("no port named stalls")
+        << "serial port:empty press" << State::SerialStalled << true << "S"
+        << "snfp" << false << Connect << "无法打开串口：未选择串口" << none;
     QTest::newRow("press after a stall shows the failed port closed")
         << "serial port:missing press press" << State::SerialReady << false << "S"
         << "snfph" << false << Connect << "{missing}，已关闭" << none;
@@ -256,11 +311,16 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
     QTest::newRow("only the press after that connects again")
         << "serial port:missing press press port:free press" << State::SerialOpen << true << "S"
         << "h" << true << Disconnect << opened << once;
-    QTest::newRow("port vanishing while open is taken down")
-        << "serial press unplug" << State::SerialReady << false << "S"
+    // A port lost underneath is opened again; the caption keeps the
+    // operator's intent.
+    QTest::newRow("port vanishing while open is opened again")
+        << "serial press unplug" << State::SerialRebuilding << true << "S"
+        << "" << false << Disconnect << serialLost << once;
+    QTest::newRow("disconnect while the port is opened again")
+        << "serial press unplug press" << State::SerialReady << false << "S"
         << "snfph" << false << Connect << closed << once;
-    QTest::newRow("after a vanished port the next press connects")
-        << "serial press unplug port:spare press" << State::SerialOpen << true << "S"
+    QTest::newRow("after that the next press connects another port")
+        << "serial press unplug press port:spare press" << State::SerialOpen << true << "S"
         << "h" << true << Disconnect << "{spare}，已打开，9600,N,8,1" << twice;
 
     // Choosing the transport.
@@ -290,26 +350,48 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
     QTest::newRow("press while connected disconnects")
         << "serial network press accept press" << State::NetworkReady << false << "N"
         << "snfh" << false << Connect << networkDown << once;
-    QTest::newRow("refused connection changes nothing")
+    QTest::newRow("refused connection says so and stays asked for")
         << "serial network host:silent press refused" << State::NetworkConnecting << true << "N"
-        << "snfh" << false << Connect << networkReady << none;
+        << "snfh" << false << Connect << QStringLiteral("无法连接到 %1：连接被拒绝").arg(SilentHost)
+        << none;
+    QTest::newRow("a device that never answers: given up with the reason")
+        << "serial network host:full press failed" << State::NetworkConnecting << true << "N"
+        << "snfh" << false << Connect << QStringLiteral("无法连接到 %1：设备无应答").arg(FullHost)
+        << none;
+    QTest::newRow("press after an attempt given up ends it")
+        << "serial network host:full press failed press" << State::NetworkReady << false << "N"
+        << "snfh" << false << Connect << networkDown << none;
     QTest::newRow("press after a refused attempt ends it")
         << "serial network host:silent press refused press" << State::NetworkReady << false << "N"
         << "snfh" << false << Connect << networkDown << none;
     QTest::newRow("host that is no address ends the press at once")
         << "serial network host:not-an-address press" << State::NetworkConnecting << true << "N"
-        << "snfh" << false << Connect << networkReady << none;
+        << "snfh" << false << Connect << "无法连接：“not-an-address”不是有效的 IP 地址" << none;
+    QTest::newRow("empty host ends the press at once")
+        << "serial network host:empty press" << State::NetworkConnecting << true << "N"
+        << "snfh" << false << Connect << "无法连接：未填写 IP 地址" << none;
     QTest::newRow("empty host, then press: network ready")
         << "serial network host:empty press press" << State::NetworkReady << false << "N"
         << "snfh" << false << Connect << networkDown << none;
     QTest::newRow("串口 while connecting drops the attempt")
         << "serial network press serial" << State::SerialReady << false << "S"
         << "snfp" << false << Connect << serialReady << none;
-    QTest::newRow("device closing the connection is taken down")
-        << "serial network press accept drop" << State::NetworkReady << false << "N"
+    // A connection the device closed is made again; no second message.
+    QTest::newRow("device closing the connection: it is made again")
+        << "serial network press accept drop" << State::NetworkRebuilding << true << "N"
+        << "" << false << Disconnect << networkLost << once;
+    QTest::newRow("the device takes it again: connected, no message")
+        << "serial network press accept drop accept" << State::NetworkConnected << true << "N"
+        << "" << true << Disconnect << connectedTo << once;
+    QTest::newRow("disconnect while the connection is made again")
+        << "serial network press accept stop drop press" << State::NetworkReady << false << "N"
         << "snfh" << false << Connect << networkDown << once;
-    QTest::newRow("after the device closed the next press connects")
-        << "serial network press accept drop press accept" << State::NetworkConnected << true << "N"
+    QTest::newRow("device number while the connection is made again")
+        << "serial network press accept stop drop device" << State::NetworkReady << false << "N"
+        << "snfph" << false << Connect << deviceChanged << once;
+    QTest::newRow("after a disconnect the next press connects")
+        << "serial network press accept drop press press accept" << State::NetworkConnected << true
+        << "N"
         << "" << true << Disconnect << connectedTo << twice;
 
     // Device number selection.
@@ -357,7 +439,7 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable() {
     QCOMPARE(EnabledLetters(controller.view()), enabled);
     QCOMPARE(controller.view().switchOn, switchOn);
     QCOMPARE(controller.view().caption, caption);
-    QCOMPARE(controller.linkUp(), caption == Disconnect);
+    QCOMPARE(controller.linkUp(), switchOn);
     QCOMPARE(controller.view().status, bench.expand(status));
     for (QString &text : messages)
         text = bench.expand(text);
@@ -401,22 +483,28 @@ void LinkControllerTest::theWindowSeesTheLinkUpBeforeTheConnectMessage() {
     QCOMPARE(atMessage[1].caption, Disconnect);
 }
 
-void LinkControllerTest::boxesStayUsableWhenThePortIsLostDuringTheMessage() {
+void LinkControllerTest::aPortLostDuringTheMessageIsOpenedAgainAfterIt() {
     Bench &bench = *m_bench;
     // The message box runs its own event loop; the adapter is pulled out
     // while it is shown.
     connect(&bench.controller, &LinkController::message, this, [&](const QString &) {
         bench.freePort.closeMaster();
-        QVERIFY(bench.waitForState(State::SerialReady));
+        QVERIFY(bench.waitForState(State::SerialRebuilding));
     });
     bench.controller.serialClicked(true);
     bench.controller.press(bench.port(QStringLiteral("free")), QString());
 
-    QCOMPARE(bench.controller.state(), State::SerialReady);
-    QVERIFY(!bench.controller.linkActive());
-    QCOMPARE(EnabledLetters(bench.controller.view()), QStringLiteral("snfph"));
-    QCOMPARE(bench.controller.view().caption, Connect);
+    // What the handler does after the message leaves the lost link's view.
+    QCOMPARE(bench.controller.state(), State::SerialRebuilding);
+    QVERIFY(bench.controller.linkActive());
+    QCOMPARE(EnabledLetters(bench.controller.view()), QString());
+    QCOMPARE(bench.controller.view().caption, Disconnect);
+    QVERIFY(!bench.controller.view().switchOn);
     QVERIFY(!bench.serial.isOpen());
+
+    bench.controller.press(QString(), QString());
+    QCOMPARE(bench.controller.state(), State::SerialReady);
+    QCOMPARE(EnabledLetters(bench.controller.view()), QStringLiteral("snfph"));
 }
 
 void LinkControllerTest::viewChangesAreAnnouncedOnlyWhenSomethingChanged() {
@@ -431,11 +519,14 @@ void LinkControllerTest::viewChangesAreAnnouncedOnlyWhenSomethingChanged() {
     bench.controller.deviceNumberSelected();
     QCOMPARE(announcements, 1);
 
-    // A stall changes the state but nothing the window shows.
-    bench.controller.press(bench.port(QStringLiteral("missing")), QString());
-    QCOMPARE(announcements, 1);
+    // Asking for a connection changes the state but nothing the window shows.
+    bench.controller.networkClicked(true);
+    QCOMPARE(announcements, 2);
     QCOMPARE(states.count(), 1);
-    QCOMPARE(states.last().at(0).value<State>(), State::SerialStalled);
+    bench.controller.press(QString(), SilentHost);
+    QCOMPARE(announcements, 2);
+    QCOMPARE(states.count(), 2);
+    QCOMPARE(states.last().at(0).value<State>(), State::NetworkConnecting);
 }
 
 void LinkControllerTest::linkActiveSetFromOutsideMovesTheState() {
@@ -448,6 +539,115 @@ void LinkControllerTest::linkActiveSetFromOutsideMovesTheState() {
     // So the next press connects rather than taking the link down.
     bench.controller.press(bench.port(QStringLiteral("free")), QString());
     QCOMPARE(bench.controller.state(), State::SerialOpen);
+}
+
+void LinkControllerTest::aDeviceThatGoesAwayAndReturnsIsConnectedAgainAndTakesFrames() {
+    Bench &bench = *m_bench;
+    QSignalSpy lost(&bench.controller, &LinkController::linkLost);
+    QSignalSpy restored(&bench.controller, &LinkController::linkRestored);
+    QSignalSpy failures(&bench.network, &NetworkLink::attemptFailed);
+    for (const char *step : {"serial", "network", "press", "accept", "stop", "drop"})
+        QVERIFY2(bench.run(QString::fromLatin1(step)), step);
+    // Away for a while: several attempts are refused, each in silence.
+    QVERIFY(QTest::qWaitFor([&] { return failures.count() >= 2; }, 10000));
+    QCOMPARE(bench.controller.state(), State::NetworkRebuilding);
+    QCOMPARE(bench.controller.view().caption, Disconnect);
+    QVERIFY(bench.controller.connectedLink() == nullptr);
+
+    bench.device = nullptr;
+    QVERIFY(bench.server.listen(QHostAddress(DeviceHost), DevicePort));
+    QVERIFY(bench.waitForState(State::NetworkConnected));
+    QCOMPARE(lost, (QList<QVariantList>{{DeviceHost}}));
+    QCOMPARE(restored, (QList<QVariantList>{{DeviceHost}}));
+    QCOMPARE(bench.messages, QStringList{Connected}); // the first connect's only
+    QCOMPARE(bench.controller.view().status, QStringLiteral("已连接到 : ") + DeviceHost);
+
+    QVERIFY(bench.controller.connectedLink() == &bench.network);
+    QVERIFY(QTest::qWaitFor([&] { return bench.device != nullptr; }, 5000));
+    QVERIFY(bench.network.send(QByteArray("\xFF\x01\x00\x09\x00\x02\x0C", 7)));
+    QVERIFY(bench.device->bytesAvailable() > 0 || bench.device->waitForReadyRead(5000));
+    QCOMPARE(bench.device->readAll().toHex(' '), QByteArray("ff 01 00 09 00 02 0c"));
+}
+
+void LinkControllerTest::disconnectWhileRetryingEndsTheRetries() {
+    Bench &bench = *m_bench;
+    QSignalSpy failures(&bench.network, &NetworkLink::attemptFailed);
+    for (const char *step : {"serial", "network", "press", "accept", "stop", "drop"})
+        QVERIFY2(bench.run(QString::fromLatin1(step)), step);
+    QVERIFY(failures.wait(5000));
+    bench.controller.press(QString(), bench.hostText);
+    QCOMPARE(bench.controller.state(), State::NetworkReady);
+
+    // The device is back, but nobody asks for it any more: the pause that
+    // was running when the operator pressed has long passed and no
+    // connection came.
+    QVERIFY(bench.server.listen(QHostAddress(DeviceHost), DevicePort));
+    QSignalSpy connections(&bench.server, &QTcpServer::newConnection);
+    QVERIFY(!connections.wait(3000));
+    QCOMPARE(bench.controller.state(), State::NetworkReady);
+    QCOMPARE(bench.network.socket()->state(), QAbstractSocket::UnconnectedState);
+}
+
+void LinkControllerTest::aDeviceThatHangsUpAtOnceGetsNoConnectedMessage() {
+    Bench &bench = *m_bench;
+    const QString host = QStringLiteral("127.0.20.2");
+    const int listener = ListenWithoutAccepting(host, 1);
+    QVERIFY(listener >= 0);
+    // The device takes the connection and resets it at once: the reset is
+    // there by the time the program handles the connection.
+    QTcpSocket *socket = bench.network.socket();
+    bool reset = false;
+    connect(socket, &QAbstractSocket::stateChanged, this, [&](QAbstractSocket::SocketState now) {
+        if (now != QAbstractSocket::ConnectedState || reset)
+            return;
+        const int accepted = ::accept(listener, nullptr, nullptr);
+        const linger hard{1, 0};
+        ::setsockopt(accepted, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(accepted);
+        pollfd arrived{int(socket->socketDescriptor()), POLLIN, 0};
+        reset = accepted >= 0 && ::poll(&arrived, 1, 5000) == 1;
+    });
+    QSignalSpy lost(&bench.controller, &LinkController::linkLost);
+    bench.controller.networkClicked(true);
+    bench.controller.press(QString(), host);
+
+    QVERIFY(lost.wait(5000));
+    ::close(listener);
+    QVERIFY(reset);
+    QCOMPARE(bench.messages, QStringList());
+    QCOMPARE(bench.controller.view().caption, Disconnect);
+    QVERIFY(!bench.controller.view().switchOn);
+}
+
+void LinkControllerTest::aPortBehindALinkIsOpenedAgainWhereTheLinkNowPoints() {
+    Bench &bench = *m_bench;
+    // As a udev name follows an adapter to the node it gets when plugged in again.
+    const QString name = bench.dir.filePath(QStringLiteral("ptz-head"));
+    QVERIFY(QFile::link(bench.freePort.slavePath(), name));
+    QSignalSpy lost(&bench.controller, &LinkController::linkLost);
+    QSignalSpy restored(&bench.controller, &LinkController::linkRestored);
+    bench.controller.serialClicked(true);
+    bench.controller.press(name, QString());
+    QCOMPARE(bench.controller.state(), State::SerialOpen);
+
+    // The adapter is pulled out and its name goes with it.
+    QVERIFY(bench.run(QStringLiteral("unplug")));
+    QVERIFY(QFile::remove(name));
+    QCOMPARE(bench.controller.view().status, QStringLiteral("串口断开，正在重新打开 %1").arg(name));
+    // Gone for a few attempts, then back under another node.
+    QTest::qWait(2500);
+    QCOMPARE(bench.controller.state(), State::SerialRebuilding);
+    QVERIFY(QFile::link(bench.sparePort.slavePath(), name));
+    QVERIFY(bench.waitForState(State::SerialOpen));
+
+    QCOMPARE(lost, (QList<QVariantList>{{name}}));
+    QCOMPARE(restored, (QList<QVariantList>{{name}}));
+    QCOMPARE(bench.messages, QStringList{Connected});
+    QCOMPARE(bench.controller.view().caption, Disconnect);
+    QCOMPARE(bench.controller.view().status, name + QStringLiteral("，已打开，9600,N,8,1"));
+    QVERIFY(bench.controller.connectedLink() == &bench.serial);
+    QVERIFY(bench.serial.send(QByteArray("\xFF\x01\x00\x00\x00\x00\x01", 7)));
+    QCOMPARE(bench.sparePort.readMaster(3000).toHex(' '), QByteArray("ff 01 00 00 00 00 01"));
 }
 
 void LinkControllerTest::aPortTheUserMayNotOpenStallsAndSaysHowToGetPermission() {

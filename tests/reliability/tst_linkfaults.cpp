@@ -1,7 +1,8 @@
 // The link failing underneath the window: the device hanging up, the far
 // end of a pseudo-terminal going away, and commands written into a link
-// whose peer has already vanished. After each the window must show the
-// ready state it is really in, and one press must connect again.
+// whose peer has already vanished. After each the window must show that
+// the link is being rebuilt, come back by itself where the device is still
+// there, and one press must give the link up.
 
 #include "appfixture.h"
 #include "hextext.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <poll.h>
@@ -47,9 +49,17 @@ void click(AppFixture &app, const char *button) {
 }
 
 // The port is named by its device path below /dev, "pts/3".
+QString portNameOf(const PtyPair &pty) {
+    return QDir(QStringLiteral("/dev")).relativeFilePath(pty.slavePath());
+}
+
 QString closedStatusOf(const PtyPair &pty) {
-    return QDir(QStringLiteral("/dev")).relativeFilePath(pty.slavePath()) +
-           QStringLiteral("，已关闭");
+    return portNameOf(pty) + QStringLiteral("，已关闭");
+}
+
+// The newest entry of the log panel's text.
+QString LastEntry(const QString &text) {
+    return text.section(QStringLiteral("\r\n"), -2, -2);
 }
 
 // The controls of a ready transport: both boxes, the search and the
@@ -92,69 +102,88 @@ void operateEveryKindOfCommand(AppFixture &app) {
 class LinkFaultsTest : public QObject {
     Q_OBJECT
 private slots:
-    void deviceHangingUpTakesTheLinkDownAndOnePressConnectsAgain_data();
-    void deviceHangingUpTakesTheLinkDownAndOnePressConnectsAgain();
+    void deviceHangingUpIsConnectedAgainByItself_data();
+    void deviceHangingUpIsConnectedAgainByItself();
     void ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn_data();
     void ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn();
     void commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers_data();
     void commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers();
     void commandsIntoAVanishedPtyLeaveAWindowThatRecovers();
-    void linkLostWhileTheConnectedMessageIsUpEndsReady_data();
-    void linkLostWhileTheConnectedMessageIsUpEndsReady();
+    void linkLostWhileTheConnectedMessageIsUpIsRebuilt_data();
+    void linkLostWhileTheConnectedMessageIsUpIsRebuilt();
+    void aHeadLeftMovingWhileThePortWasGoneIsStoppedWhenItReturns();
+    void theExitEndsTheRetries();
 };
 
-void LinkFaultsTest::deviceHangingUpTakesTheLinkDownAndOnePressConnectsAgain_data() {
+void LinkFaultsTest::deviceHangingUpIsConnectedAgainByItself_data() {
     QTest::addColumn<QString>("howItEnds");
     QTest::newRow("closed quietly") << "close";
     QTest::newRow("reset") << "reset";
     QTest::newRow("closed while replies stream") << "stream";
 }
 
-void LinkFaultsTest::deviceHangingUpTakesTheLinkDownAndOnePressConnectsAgain() {
+// Nobody is at the window: the link comes back without a press and
+// without a message to close, and commands reach the device again.
+void LinkFaultsTest::deviceHangingUpIsConnectedAgainByItself() {
     QFETCH(QString, howItEnds);
     AppFixture app;
-    auto first = std::make_unique<TcpPeer>(FirstHost);
-    QVERIFY(first->listening());
-    QVERIFY(connectNetwork(app, *first, FirstHost));
+    TcpPeer peer(FirstHost);
+    QVERIFY(peer.listening());
+    QVERIFY(connectNetwork(app, peer, FirstHost));
     click(app, "开");
-    QCOMPARE(first->read(7).toHex(' '), Hex(LampOn).toHex(' '));
+    QCOMPARE(peer.read(7).toHex(' '), Hex(LampOn).toHex(' '));
 
     QTimer replies;
     int repliesSent = 0;
     int replyEntries = 0;
+    QStringList linkEntries;
     connect(&app.window->commLog(), &CommLog::textChanged, [&](const QString &text) {
-        replyEntries += text.contains(QStringLiteral("<--水平角度：")) ? 1 : 0;
+        const QString entry = LastEntry(text);
+        replyEntries += entry.startsWith(QStringLiteral("<--水平角度：")) ? 1 : 0;
+        if (entry.startsWith(u"=="))
+            linkEntries << entry.section(u'，', 0, 0);
+    });
+    // Caption, status and where the status box is scrolled to, the moment
+    // the loss is seen.
+    QStringList whileRebuilt;
+    connect(&app.window->linkController(), &LinkController::stateChanged, [&](State state) {
+        if (state == State::NetworkRebuilding)
+            whileRebuilt << caption(app) << status(app)
+                         << QString::number(app.child<QLineEdit>(QStringLiteral("TxtStatus"))
+                                                ->cursorPosition());
     });
     if (howItEnds == u"stream") {
         // Each reply a delivery of its own; the device hangs up mid-stream.
         connect(&replies, &QTimer::timeout, [&] {
-            first->write(Hex(PanReply));
+            peer.write(Hex(PanReply));
             if (++repliesSent == 300) {
                 replies.stop();
-                first->client()->disconnectFromHost();
+                peer.client()->disconnectFromHost();
             }
         });
         replies.start(0);
     } else if (howItEnds == u"reset") {
-        resetConnection(first->client());
+        resetConnection(peer.client());
     } else {
-        first->client()->disconnectFromHost();
+        peer.client()->disconnectFromHost();
     }
 
-    QTRY_COMPARE(caption(app), ConnectCaption);
-    QCOMPARE(status(app), NetworkDownStatus);
-    QCOMPARE(app.window->linkController().state(), State::NetworkReady);
-    QVERIFY(transportControlsUsable(app));
-    QVERIFY(app.child<QLineEdit>(QStringLiteral("设备IP"))->isEnabled());
+    QTRY_COMPARE(whileRebuilt.size(), 3);
+    QCOMPARE(whileRebuilt, (QStringList{DisconnectCaption,
+                                        QStringLiteral("连接中断，正在重新连接 %1").arg(FirstHost),
+                                        QStringLiteral("0")})); // its beginning in view
+    QTRY_COMPARE(app.window->linkController().state(), State::NetworkConnected);
+    QCOMPARE(caption(app), DisconnectCaption);
+    QCOMPARE(status(app), QStringLiteral("已连接到 : ") + FirstHost);
     if (howItEnds == u"stream")
         QVERIFY(replyEntries > 0); // the close came while replies were being taken in
-    first.reset();
 
-    TcpPeer second(SecondHost);
-    QVERIFY(connectNetwork(app, second, SecondHost));
+    QVERIFY(peer.takeNextClient());
     click(app, "关");
-    QCOMPARE(second.read(7).toHex(' '), Hex(LampOff).toHex(' '));
-    QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
+    QCOMPARE(peer.read(7).toHex(' '), Hex(LampOff).toHex(' '));
+    QCOMPARE(app.messages.texts, QStringList{ConnectedMessage});
+    QCOMPARE(linkEntries, (QStringList{QStringLiteral("==连接中断：") + FirstHost,
+                                       QStringLiteral("==连接恢复：") + FirstHost}));
 }
 
 void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn_data() {
@@ -169,6 +198,7 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
     auto first = std::make_unique<PtyPair>();
     QVERIFY(first->ok());
     const QString closedStatus = closedStatusOf(*first);
+    const QString lostStatus = QStringLiteral("串口断开，正在重新打开 %1").arg(portNameOf(*first));
     QVERIFY(connectSerial(app, *first));
     if (gathering) {
         // The receive timer has started on a reply whose read comes too late.
@@ -178,12 +208,10 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
     }
 
     first->closeMaster();
-    QTRY_COMPARE(caption(app), ConnectCaption);
-    QCOMPARE(status(app), closedStatus);
-    QCOMPARE(app.window->linkController().state(), State::SerialReady);
+    QTRY_COMPARE(app.window->linkController().state(), State::SerialRebuilding);
+    QCOMPARE(caption(app), DisconnectCaption);
+    QCOMPARE(status(app), lostStatus);
     QVERIFY(!app.window->serialLink().isOpen());
-    QVERIFY(transportControlsUsable(app));
-    QVERIFY(app.child<QComboBox>(QStringLiteral("ComboComm"))->isEnabled());
 
     // A port left open on a hung-up terminal would keep the event thread
     // busy with its notifications; the clock must still get its turns.
@@ -192,6 +220,14 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
     QVERIFY(clockTicks.count() > 0);
     QVERIFY(!app.timer("Rtimer")->isActive());
     QCOMPARE(app.window->receiveTickCount(), 0);
+
+    // The operator gives the port up and takes another one.
+    pressConnect(app);
+    QCOMPARE(caption(app), ConnectCaption);
+    QCOMPARE(status(app), closedStatus);
+    QCOMPARE(app.window->linkController().state(), State::SerialReady);
+    QVERIFY(transportControlsUsable(app));
+    QVERIFY(app.child<QComboBox>(QStringLiteral("ComboComm"))->isEnabled());
 
     PtyPair second;
     QVERIFY(second.ok());
@@ -213,33 +249,35 @@ void LinkFaultsTest::commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers_da
 void LinkFaultsTest::commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers() {
     QFETCH(bool, reset);
     AppFixture app;
-    auto first = std::make_unique<TcpPeer>(FirstHost);
-    QVERIFY(connectNetwork(app, *first, FirstHost));
+    TcpPeer peer(FirstHost);
+    QVERIFY(connectNetwork(app, peer, FirstHost));
+    QSignalSpy lost(&app.window->linkController(), &LinkController::linkLost);
     // A paced pair runs on its real timer across the loss.
     click(app, "查询位置");
 
     if (reset)
-        resetConnection(first->client());
+        resetConnection(peer.client());
     else
-        first->client()->disconnectFromHost();
+        peer.client()->disconnectFromHost();
     QVERIFY(waitUntilTheCloseArrived(app.window->networkLink().socket()));
-    QCOMPARE(caption(app), DisconnectCaption); // not noticed yet: these writes fail
+    QCOMPARE(lost.count(), 0); // not noticed yet: these writes fail
     QSignalSpy framesSent(&app.window->commLog(), &CommLog::textChanged);
     operateEveryKindOfCommand(app);
     QVERIFY(framesSent.count() > 0);
 
-    QTRY_COMPARE(caption(app), ConnectCaption);
-    QCOMPARE(status(app), NetworkDownStatus);
-    QVERIFY(transportControlsUsable(app));
+    QTRY_COMPARE(lost.count(), 1);
+    QTRY_COMPARE(app.window->linkController().state(), State::NetworkConnected);
+    QCOMPARE(caption(app), DisconnectCaption);
     QTRY_VERIFY(!app.timer("AngleGetFromEnquipmentTimer")->isActive());
     QCOMPARE(app.window->queryTickCount(), 0);
-    first.reset();
 
-    TcpPeer second(SecondHost);
-    QVERIFY(connectNetwork(app, second, SecondHost));
+    QVERIFY(peer.takeNextClient());
+    // What the paced query sent once the link was back is left aside.
+    peer.readFor(100);
     click(app, "开");
-    QCOMPARE(second.read(7).toHex(' '), Hex(LampOn).toHex(' '));
-    QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
+    QCOMPARE(peer.read(7).toHex(' '), Hex(LampOn).toHex(' '));
+    QCOMPARE(app.messages.texts, QStringList{ConnectedMessage});
+    QCOMPARE(lost.count(), 1);
 }
 
 void LinkFaultsTest::commandsIntoAVanishedPtyLeaveAWindowThatRecovers() {
@@ -256,11 +294,15 @@ void LinkFaultsTest::commandsIntoAVanishedPtyLeaveAWindowThatRecovers() {
     operateEveryKindOfCommand(app);
     QVERIFY(framesSent.count() > 0);
 
-    QTRY_COMPARE(caption(app), ConnectCaption);
-    QCOMPARE(status(app), closedStatus);
+    QTRY_COMPARE(app.window->linkController().state(), State::SerialRebuilding);
+    QCOMPARE(caption(app), DisconnectCaption);
     QVERIFY(!app.window->serialLink().isOpen());
-    QVERIFY(transportControlsUsable(app));
     QTRY_VERIFY(!app.timer("AngleGetFromEnquipmentTimer")->isActive());
+
+    pressConnect(app);
+    QCOMPARE(caption(app), ConnectCaption);
+    QCOMPARE(status(app), closedStatus);
+    QVERIFY(transportControlsUsable(app));
 
     PtyPair second;
     QVERIFY(connectSerial(app, second));
@@ -269,7 +311,7 @@ void LinkFaultsTest::commandsIntoAVanishedPtyLeaveAWindowThatRecovers() {
     QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
 }
 
-void LinkFaultsTest::linkLostWhileTheConnectedMessageIsUpEndsReady_data() {
+void LinkFaultsTest::linkLostWhileTheConnectedMessageIsUpIsRebuilt_data() {
     QTest::addColumn<bool>("serial");
     QTest::newRow("network") << false;
     QTest::newRow("serial") << true;
@@ -277,36 +319,92 @@ void LinkFaultsTest::linkLostWhileTheConnectedMessageIsUpEndsReady_data() {
 
 // The connect handler goes on after the operator closes its message; the
 // link may have gone in the meantime, and what the handler does then must
-// not bring back a connected look.
-void LinkFaultsTest::linkLostWhileTheConnectedMessageIsUpEndsReady() {
+// not bring back a connected look, nor stop the link from being rebuilt.
+void LinkFaultsTest::linkLostWhileTheConnectedMessageIsUpIsRebuilt() {
     QFETCH(bool, serial);
     AppFixture app;
     TcpPeer peer(FirstHost);
     PtyPair pty;
+    QSignalSpy lost(&app.window->linkController(), &LinkController::linkLost);
     app.messages.onShow = [&](const QString &) {
         if (serial)
             pty.closeMaster();
         else
             resetConnection(peer.client());
-        // The message box's own event loop would take in the loss.
-        QTRY_VERIFY(serial ? !app.window->serialLink().isOpen() : caption(app) == ConnectCaption);
+        // The message box's own event loop takes in the loss.
+        QTRY_COMPARE(lost.count(), 1);
     };
     if (serial) {
-        // Connected, and down again before the press ends.
-        QVERIFY(!connectSerial(app, pty));
+        // Connected, and lost again before the press ends.
+        QVERIFY(pty.ok() && chooseTransport(app, QStringLiteral("串口")));
+        QVERIFY(typeInto(app.child<QComboBox>(QStringLiteral("ComboComm")), pty.slavePath()));
+        pressConnect(app);
+        QCOMPARE(app.window->linkController().state(), State::SerialRebuilding);
+        QVERIFY(app.child<QLabel>(QStringLiteral("ImgSwitchOn"))->isHidden());
     } else {
         QVERIFY(chooseTransport(app, QStringLiteral("网络")));
         QVERIFY(typeInto(app.child<QLineEdit>(QStringLiteral("设备IP")), FirstHost));
         pressConnect(app);
         QVERIFY(peer.waitForClient());
         QTRY_VERIFY(!app.messages.texts.isEmpty());
+        // The device is still there: the connection is made again.
+        QTRY_COMPARE(app.window->linkController().state(), State::NetworkConnected);
+        QVERIFY(peer.takeNextClient());
+        click(app, "开");
+        QCOMPARE(peer.read(7).toHex(' '), Hex(LampOn).toHex(' '));
     }
 
-    QTRY_COMPARE(caption(app), ConnectCaption);
-    QCOMPARE(app.window->linkController().state(),
-             serial ? State::SerialReady : State::NetworkReady);
-    QVERIFY(transportControlsUsable(app));
+    QCOMPARE(caption(app), DisconnectCaption);
+    QCOMPARE(lost.count(), 1);
     QCOMPARE(app.messages.texts, QStringList{ConnectedMessage});
+}
+
+// The pad was released while the port was gone, so its stop never left;
+// the head has moved on unseen ever since.
+void LinkFaultsTest::aHeadLeftMovingWhileThePortWasGoneIsStoppedWhenItReturns() {
+    AppFixture app;
+    PtyPair first;
+    PtyPair second;
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("ptz-head"));
+    QVERIFY(first.ok() && second.ok() && QFile::link(first.slavePath(), name));
+    QVERIFY(chooseTransport(app, QStringLiteral("串口")));
+    QVERIFY(typeInto(app.child<QComboBox>(QStringLiteral("ComboComm")), name));
+    pressConnect(app);
+    QCOMPARE(caption(app), DisconnectCaption);
+
+    auto *up = app.child<QPushButton>(QStringLiteral("上"));
+    QTest::mousePress(up, Qt::LeftButton);
+    QCOMPARE(readPty(app, first, 7).mid(0, 4).toHex(' '), QByteArray("ff 00 00 08"));
+    first.closeMaster();
+    QVERIFY(QFile::remove(name));
+    QTRY_COMPARE(app.window->linkController().state(), State::SerialRebuilding);
+    QTest::mouseRelease(up, Qt::LeftButton);
+
+    QVERIFY(QFile::link(second.slavePath(), name));
+    QTRY_COMPARE(app.window->linkController().state(), State::SerialOpen);
+    QCOMPARE(readPty(app, second, 7).toHex(' '), QByteArray("ff 00 00 00 00 00 00"));
+    QCOMPARE(app.messages.texts, QStringList{ConnectedMessage});
+}
+
+void LinkFaultsTest::theExitEndsTheRetries() {
+    AppFixture app;
+    auto first = std::make_unique<TcpPeer>(FirstHost);
+    QVERIFY(connectNetwork(app, *first, FirstHost));
+    QSignalSpy refused(&app.window->networkLink(), &NetworkLink::attemptFailed);
+    first.reset(); // the device goes away, and its connection with it
+    // Between two attempts: the next one is about a second away.
+    QVERIFY(refused.wait(5000));
+    QCOMPARE(app.window->linkController().state(), State::NetworkRebuilding);
+
+    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    QCOMPARE(app.ended, 1);
+    // The device is back; nobody knocks any more.
+    QTcpServer device;
+    QVERIFY(device.listen(QHostAddress(FirstHost), DevicePort));
+    QSignalSpy connections(&device, &QTcpServer::newConnection);
+    QVERIFY(!connections.wait(3000));
+    QCOMPARE(app.window->networkLink().socket()->state(), QAbstractSocket::UnconnectedState);
 }
 
 QTEST_MAIN(LinkFaultsTest)
