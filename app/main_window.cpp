@@ -69,18 +69,21 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     , m_network(std::make_unique<NetworkLink>())
     , m_controller(std::make_unique<LinkController>(*m_serial, *m_network))
     , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log))
-    , m_originals(services.userDataFolder) {
+    , m_originals(services.userDataFolder)
+    , m_schedule(std::make_unique<ScheduleModel>())
+    , m_scheduler(std::make_unique<Scheduler>(*m_schedule)) {
     m_journal->record(JournalEvent::Started(QDir::toNativeSeparators(services.stateFolder)));
     m_serial->port()->setObjectName(QStringLiteral("MSComm"));
     m_network->socket()->setObjectName(QStringLiteral("网络Client"));
     m_controls = LayOutMainWindow(this);
+    m_controls.schedule->setModel(m_schedule.get());
     m_gatherer = std::make_unique<ReceiveGatherer>(*m_controls.receiveTimer,
                                                    [this] { m_serial->passOnWaitingBytes(); });
     m_commands = std::make_unique<OperatorCommands>(m_controls, *m_transmitter, *m_controller);
     m_scheduled = std::make_unique<ScheduledActions>(
         *m_controls.modeFollowUpTimer, *m_controls.stopFollowUpTimer,
-        [this](const FrameBuilder &build) {
-            m_commands->head().sendWithAddress(build, FrameOrigin::Schedule);
+        [this](const FrameBuilder &build, FrameOrigin origin) {
+            m_commands->head().sendWithAddress(build, origin);
         });
     m_sessionEnd = new SessionEnd(this);
     watchStateForAutosave();
@@ -210,6 +213,35 @@ void MainWindow::connectSchedule() {
             &MainWindow::rowDoubleClicked);
     connect(m_controls.modeFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply3Tick);
     connect(m_controls.stopFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply5Tick);
+    m_scheduled->setLateNotice([this](const DueAction &due) {
+        const QString content = LateActionContent(due, m_services.clock->now());
+        m_log->appendEntry(LateActionLabel, content);
+        m_journal->record(JournalEvent::LateAction(content));
+    });
+    connectScheduleToLink();
+}
+
+// ---- The schedule and the link ----------------------------------------------
+// Where the scheduler learns that the link went down, came back or was
+// lost: from the controller's state and its loss reports.
+void MainWindow::connectScheduleToLink() {
+    connect(m_controller.get(), &LinkController::stateChanged, this, [this] {
+        // What waits to go out would go nowhere: it is held again.
+        if (!m_controller->linkUp())
+            m_scheduler->holdAgain(m_scheduled->takeWaiting());
+    });
+    // What fell due while no link was up goes out once one is. Queued, so
+    // that the controller's handler has finished when the frames go out.
+    connect(
+        m_controller.get(), &LinkController::stateChanged, this,
+        [this] {
+            if (m_controller->linkUp())
+                carryOutScheduled(m_scheduler->linkUp(m_services.clock->now()));
+        },
+        Qt::QueuedConnection);
+    // A link that was lost may have swallowed what went out just before.
+    connect(m_controller.get(), &LinkController::linkLost, this,
+            [this] { m_scheduler->linkFoundDead(m_services.clock->now()); });
 }
 
 // ---- Start-up -------------------------------------------------------------
@@ -282,7 +314,7 @@ void MainWindow::loadStateFiles() {
     if (!whole)
         m_originals.markNotReadWhole(flagsPath);
     for (int row = 0; row < flags.size(); ++row)
-        m_controls.schedule->setTicked(row, flags[row]);
+        m_schedule->setTicked(row, flags[row]);
     const QString rowsPath = loadPath(RowsFileName);
     const QList<FileLine> rows = LoadRowsFile(rowsPath, ScheduleRowCount, codec, &whole);
     if (!whole)
@@ -290,7 +322,7 @@ void MainWindow::loadStateFiles() {
     for (int row = 0; row < rows.size(); ++row) {
         // A line too long to be a row leaves the row as it was.
         if (rows[row])
-            m_controls.schedule->setRowText(row, *rows[row]);
+            m_schedule->setRowText(row, *rows[row]);
     }
 }
 
@@ -320,7 +352,7 @@ void MainWindow::TmrDateTimeTick() {
         m_firstTickLogged = true;
         qCDebug(lcClock) << "first tick";
     }
-    SchedulerTick();
+    SchedulerTick(now);
 }
 
 AboutWindow *MainWindow::aboutWindow() const {
@@ -391,8 +423,8 @@ bool MainWindow::saveStateFile(const QString &name) {
     if (name == AddressFileName)
         return SaveAddressFile(path, m_controls.host->text(), codec);
     if (name == RowsFileName)
-        return SaveRowsFile(path, m_controls.schedule->rowTexts(), codec);
-    return SaveFlagsFile(path, m_controls.schedule->ticks(), codec);
+        return SaveRowsFile(path, m_schedule->rowTexts(), codec);
+    return SaveFlagsFile(path, m_schedule->ticks(), codec);
 }
 
 // A file not read as it stands would lose what was not read: its original
@@ -420,7 +452,7 @@ bool MainWindow::keepOriginalBeforeSave(const QString &path) {
 // editor is being typed into).
 void MainWindow::watchStateForAutosave() {
     QLineEdit *host = m_controls.host;
-    ScheduleList *schedule = m_controls.schedule;
+    const ScheduleModel *schedule = m_schedule.get();
     const QList<StateAutosave::File> files{
         {AddressFileName, [host] { return QStringList{host->text()}; },
          [this] { return saveStateFile(AddressFileName); }},
@@ -438,7 +470,7 @@ void MainWindow::watchStateForAutosave() {
     m_autosave = new StateAutosave(files, this);
     const auto changed = [this] { m_autosave->changed(); };
     connect(host, &QLineEdit::textChanged, m_autosave, changed);
-    QAbstractItemModel *rows = schedule->model();
+    const QAbstractItemModel *rows = schedule;
     connect(rows, &QAbstractItemModel::dataChanged, m_autosave, changed);
     connect(rows, &QAbstractItemModel::rowsInserted, m_autosave, changed);
     connect(rows, &QAbstractItemModel::rowsRemoved, m_autosave, changed);
@@ -601,7 +633,7 @@ QString MainWindow::networkPeer() const {
 // asked for.
 ScheduleEditor &MainWindow::editor() {
     if (!m_editor) {
-        m_editor = new ScheduleEditor(this);
+        m_editor = new ScheduleEditor(*m_schedule, this);
         m_editor->setWindowFlag(Qt::Window);
         connect(m_editor, &ScheduleEditor::confirmed, this, &MainWindow::editorConfirmed);
         // The editor's warnings belong to the editor: the operator goes on
@@ -619,22 +651,17 @@ void MainWindow::rowDoubleClicked(int row) {
 }
 
 void MainWindow::editorConfirmed() {
-    const int row = m_Shuangjihang;
-    const QString text = EditedRowText(row, m_editor->onTimeText(), m_editor->offTimeText(),
-                                       m_editor->Yundongmoshi());
-    m_controls.schedule->replaceRow(row, text, [this, row] { m_editor->StoreEditorTimes(row); });
+    m_editor->writeRow(m_Shuangjihang);
 }
 
-void MainWindow::SchedulerTick() {
-    // Only the editor arms times; before it exists none is armed.
-    if (!m_editor)
-        return;
-    ScheduleList *schedule = m_controls.schedule;
-    const QList<ScheduleAction> actions =
-        tarvelo::SchedulerTick(m_controls.time->text(), m_editor->armedTimes(),
-                               [schedule](int row) { return schedule->isTicked(row); });
-    for (const ScheduleAction &action : actions)
-        m_scheduled->carryOut(action, schedule->rowText(action.row));
+// The scheduler sees the time this tick shows, read from the clock once.
+void MainWindow::SchedulerTick(const QDateTime &now) {
+    carryOutScheduled(m_scheduler->SchedulerTick(now, m_controller->linkUp()));
+}
+
+void MainWindow::carryOutScheduled(const QList<DueAction> &actions) {
+    for (const DueAction &due : actions)
+        m_scheduled->carryOut(due);
 }
 
 int MainWindow::Moshi() const {

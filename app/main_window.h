@@ -29,6 +29,9 @@ class ReceiveGatherer;
 class ScheduledActions;
 class ScheduleEditor;
 class ScheduleList;
+class ScheduleModel;
+class Scheduler;
+struct DueAction;
 class SerialLink;
 class SessionEnd;
 class StateAutosave;
@@ -85,6 +88,7 @@ public:
     Journal &journal() { return *m_journal; }
     ScheduleEditor &scheduleEditor() { return editor(); }
     ScheduleList &scheduleList() { return *m_controls.schedule; }
+    ScheduleModel &scheduleModel() { return *m_schedule; }
     AboutWindow *aboutWindow() const;
     bool autoCruiseActive() const;
     int Shuangjihang() const { return m_Shuangjihang; }
@@ -123,7 +127,9 @@ private:
     ScheduleEditor &editor();
     void rowDoubleClicked(int row);
     void editorConfirmed();
-    void SchedulerTick();
+    void SchedulerTick(const QDateTime &now);
+    void carryOutScheduled(const QList<DueAction> &actions);
+    void connectScheduleToLink();
 
     QStringList saveStateFiles();
     bool saveStateFile(const QString &name);
@@ -159,6 +165,8 @@ private:
     OriginalKeeper m_originals; // of the files not read as they stand
     std::unique_ptr<ReceiveGatherer> m_gatherer;
     std::unique_ptr<OperatorCommands> m_commands;
+    std::unique_ptr<ScheduleModel> m_schedule;
+    std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<ScheduledActions> m_scheduled;
     SessionEnd *m_sessionEnd = nullptr;
     StateAutosave *m_autosave = nullptr; // the state files, soon after each change

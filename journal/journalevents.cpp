@@ -49,6 +49,10 @@ QString Received(const QString &logLabel, const QString &content, qsizetype left
     return event;
 }
 
+QString LateAction(const QString &rowAndDueTime) {
+    return QStringLiteral("定时补发 ") + rowAndDueTime;
+}
+
 QString Saved(const QString &fileName, bool saved) {
     return QStringLiteral("保存 ") + fileName +
            (saved ? QStringLiteral(" 成功") : QStringLiteral(" 失败"));

@@ -9,9 +9,13 @@
 #include "widgets/linelabel.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace tarvelo {
 
@@ -21,6 +25,9 @@ const QString InitialTime = QStringLiteral("00:00:00");
 
 const QString BadTimeMessage =
     QStringLiteral("输入时间有误，请重新输入，如有疑问请点击面板上的“定时配置说明”查看");
+
+// How often a check held back by a pressed mouse button looks again.
+constexpr int ReleasePollMs = 20;
 
 // The window's contents are placed by hand; the controls' bounding box plus
 // the 8-pixel margin the frames keep on the left.
@@ -74,8 +81,9 @@ QLineEdit *NewTimeBox(QWidget *parent, const QString &name, const QRect &geometr
 
 } // namespace
 
-ScheduleEditor::ScheduleEditor(QWidget *parent)
-    : QWidget(parent, Qt::Window) {
+ScheduleEditor::ScheduleEditor(ScheduleModel &schedule, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_schedule(schedule) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("定时配置"));
     setFixedSize(ClientSize);
@@ -89,15 +97,14 @@ ScheduleEditor::ScheduleEditor(QWidget *parent)
     // Return presses it while it has the focus, as in a dialog.
     m_okButton->setAutoDefault(true);
 
-    connect(m_onTime, &QLineEdit::textChanged, this, &ScheduleEditor::checkTimeText);
-    connect(m_offTime, &QLineEdit::textChanged, this, &ScheduleEditor::checkTimeText);
+    // Checked when the operator is done with a box, never key by key: a
+    // warning in the middle of typing would take the keys that follow.
+    m_onTime->installEventFilter(this);
+    m_offTime->installEventFilter(this);
     for (int code = 0; code < int(m_modeBoxes.size()); ++code)
         connect(m_modeBoxes[code], &QCheckBox::toggled, this,
                 [this, code](bool ticked) { chooseMode(code, ticked); });
-    connect(m_okButton, &QPushButton::clicked, this, [this] {
-        hide();
-        emit confirmed();
-    });
+    connect(m_okButton, &QPushButton::clicked, this, &ScheduleEditor::confirm);
 }
 
 void ScheduleEditor::buildTimeFrame() {
@@ -143,10 +150,12 @@ void ScheduleEditor::showEditor() {
 }
 
 void ScheduleEditor::StoreEditorTimes(int row) {
-    if (row < 0 || row >= ScheduleRowCount)
-        return;
-    m_armed.kai[row] = onTimeText();
-    m_armed.guan[row] = offTimeText();
+    m_schedule.arm(row, onTimeText(), offTimeText());
+}
+
+void ScheduleEditor::writeRow(int row) {
+    m_schedule.replaceRow(row, EditedRowText(row, onTimeText(), offTimeText(), m_mode));
+    StoreEditorTimes(row);
 }
 
 // Ticking a box makes its mode the chosen one and clears the others;
@@ -161,10 +170,67 @@ void ScheduleEditor::chooseMode(int code, bool ticked) {
     m_mode = ModeNames().at(code);
 }
 
-void ScheduleEditor::checkTimeText(const QString &text) {
-    // Only a warning: the text stays as typed.
-    if (!IsDateOrTime(text))
-        emit message(BadTimeMessage);
+void ScheduleEditor::confirm() {
+    // A time that can never fire is not stored: the operator corrects it
+    // first, in the box the warning names.
+    for (QLineEdit *box : {m_onTime, m_offTime}) {
+        if (!finishTimeBox(box))
+            return;
+    }
+    hide();
+    emit confirmed();
+}
+
+bool ScheduleEditor::finishTimeBox(QLineEdit *box) {
+    if (const std::optional<QString> written = WrittenOutTime(box->text())) {
+        if (*written != box->text())
+            box->setText(*written);
+        return true;
+    }
+    // In the box before the warning, so that its closing gives the focus
+    // back there; again after it, whatever the receiver did. The cursor
+    // stays where it was.
+    box->setFocus(Qt::OtherFocusReason);
+    emit message(BadTimeMessage);
+    box->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool ScheduleEditor::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusOut && (watched == m_onTime || watched == m_offTime)) {
+        // A window or menu coming up in front takes the focus only for a
+        // while (the warning's own box among them): the operator is not
+        // done with the box.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            reason != Qt::MenuBarFocusReason) {
+            auto *box = static_cast<QLineEdit *>(watched);
+            QTimer::singleShot(0, this, [this, box] { finishOnceReleased(box); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The check waits for the mouse button that moved the focus: the click
+// (a mode box, 确定) comes first, and a warning must not take its release.
+void ScheduleEditor::finishOnceReleased(QLineEdit *box) {
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QTimer::singleShot(ReleasePollMs, this, [this, box] { finishOnceReleased(box); });
+        return;
+    }
+    // 确定 has checked it already, the window was closed, or the operator
+    // went back into the box.
+    if (!isVisible() || box->hasFocus())
+        return;
+    finishTimeBox(box);
+}
+
+void ScheduleEditor::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ScheduleEditor::closeEvent(QCloseEvent *event) {

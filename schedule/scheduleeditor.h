@@ -1,7 +1,5 @@
 #pragma once
 
-#include "armedtimes.h"
-
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,14 +9,16 @@
 
 namespace tarvelo {
 
-// Form2, the window that edits one schedule row. It owns the armed times of
-// all rows; they outlive the window's controls, which a close resets.
+class ScheduleModel;
+
+// Form2, the window that edits one schedule row. It writes into the
+// schedule and keeps nothing of it; only the mode chosen last outlives the
+// window's controls, which a close resets.
 class ScheduleEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit ScheduleEditor(QWidget *parent = nullptr);
+    explicit ScheduleEditor(ScheduleModel &schedule, QWidget *parent = nullptr);
 
-    ArmedTimes &armedTimes() { return m_armed; }
     const QString &Yundongmoshi() const { return m_mode; }
     QString onTimeText() const;  // 开_00
     QString offTimeText() const; // 关_00
@@ -27,29 +27,43 @@ public:
     void showEditor();
     // Kai_N and Guan_N from the two boxes; nothing for N outside 0 .. 98.
     void StoreEditorTimes(int row);
+    // The edit into row N: its text from the boxes and the mode, the row
+    // ticked, and its armed times.
+    void writeRow(int row);
 
     QCheckBox *modeBox(int code); // Check1 .. Check10 for codes 0 .. 9; else null
 
 signals:
-    // 退出配置 was clicked; the window has been hidden already.
+    // 退出配置 was clicked with both times readable; the window has been
+    // hidden already. The
+    // receiver names the row to write (writeRow).
     void confirmed();
-    // A warning for the operator (an unreadable time); the window shows no
-    // message box itself.
+    // A warning for the operator (a time that can never fire); the window
+    // shows no message box itself. The receiver may show a modal box: the
+    // focus goes back into the time box once it returns.
     void message(const QString &text);
 
 protected:
-    // The title bar's close: hides the window and puts the controls back to
-    // their first state; armed times and Yundongmoshi stay.
+    // The title bar's close, and Escape: hides the window and puts the
+    // controls back to their first state; armed times and Yundongmoshi stay.
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // The time boxes are checked when the focus leaves them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTimeFrame();
     void buildModeFrame();
     void chooseMode(int code, bool ticked);
-    void checkTimeText(const QString &text);
+    void confirm();
+    // The operator is done with the box: a plain time of day is written out
+    // in full (hh:mm:ss); any other text draws the warning and gets the
+    // focus back. True when the box holds a time the clock shows.
+    bool finishTimeBox(QLineEdit *box);
+    void finishOnceReleased(QLineEdit *box);
     void resetControls();
 
-    ArmedTimes m_armed;
+    ScheduleModel &m_schedule;
     QString m_mode;
     QLineEdit *m_onTime = nullptr;
     QLineEdit *m_offTime = nullptr;

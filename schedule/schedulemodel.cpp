@@ -2,49 +2,117 @@
 
 namespace tarvelo {
 
-namespace {
-
-// An edited row's index: a leading "0" below ten, the plain number above.
-QString RowIndexText(int row) {
-    return row < 10 ? QStringLiteral("0") + QString::number(row) : QString::number(row);
+ScheduleModel::ScheduleModel(QObject *parent)
+    : QAbstractListModel(parent) {
+    for (int row = 0; row < ScheduleRowCount; ++row)
+        m_rows[row].text = InitialRowText(row);
 }
 
-} // namespace
-
-QString InitialRowText(int row) {
-    return QStringLiteral("%1 开：00:00:00   关：00:00:00   自动巡航：NO")
-        .arg(row, 2, 10, QLatin1Char('0'));
+int ScheduleModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : ScheduleRowCount;
 }
 
-QString EditedRowText(int row, const QString &onTime, const QString &offTime,
-                      const QString &modeName) {
-    return RowIndexText(row) + QStringLiteral(" 开：") + onTime + QStringLiteral("   关：") +
-           offTime + QStringLiteral("   运动模式：") + modeName;
+QVariant ScheduleModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || !holds(index.row()))
+        return {};
+    const ScheduleRow &row = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.text;
+    case Qt::CheckStateRole:
+        return row.ticked ? Qt::Checked : Qt::Unchecked;
+    default:
+        return {};
+    }
 }
 
-const QStringList &ModeNames() {
-    static const QStringList names{QStringLiteral("无巡航"), QStringLiteral("巡迹一"),
-                                   QStringLiteral("巡迹二"), QStringLiteral("巡迹三"),
-                                   QStringLiteral("巡迹四"), QStringLiteral("巡迹五"),
-                                   QStringLiteral("巡迹六"), QStringLiteral("巡迹七"),
-                                   QStringLiteral("巡迹八"), QStringLiteral("巡航")};
-    return names;
+bool ScheduleModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (!index.isValid() || !holds(index.row()) || role != Qt::CheckStateRole)
+        return false;
+    setTicked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
 }
 
-int LookupRowMode(const QString &rowText) {
-    // The mode name sits after the seventh colon of a row whose two times are
-    // hh:mm:ss. A row that splits otherwise has no slot 7 to read (fewer
-    // pieces) or has lost the mode's place (more pieces than the eight slots).
-    // Split character by character: a regular expression matches nothing in
-    // text that is not valid UTF-16 (a lone surrogate typed into a time).
-    QString normalised = rowText;
-    normalised.replace(QLatin1Char(':'), QChar(0xFF1A));
-    const QStringList pieces = normalised.split(QChar(0xFF1A));
-    constexpr qsizetype slotCount = 8;
-    if (pieces.size() != slotCount)
-        return 0;
-    const qsizetype code = ModeNames().indexOf(pieces.at(slotCount - 1));
-    return code < 0 ? 0 : int(code);
+Qt::ItemFlags ScheduleModel::flags(const QModelIndex &index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+           Qt::ItemNeverHasChildren;
+}
+
+QString ScheduleModel::rowText(int row) const {
+    return holds(row) ? m_rows[row].text : QString();
+}
+
+void ScheduleModel::setRowText(int row, const QString &text) {
+    if (!holds(row) || m_rows[row].text == text)
+        return;
+    m_rows[row].text = text;
+    rowChanged(row);
+}
+
+bool ScheduleModel::isTicked(int row) const {
+    return holds(row) && m_rows[row].ticked;
+}
+
+void ScheduleModel::setTicked(int row, bool ticked) {
+    if (!holds(row) || m_rows[row].ticked == ticked)
+        return;
+    m_rows[row].ticked = ticked;
+    rowChanged(row);
+}
+
+QStringList ScheduleModel::rowTexts() const {
+    QStringList texts;
+    for (const ScheduleRow &row : m_rows)
+        texts.append(row.text);
+    return texts;
+}
+
+QList<bool> ScheduleModel::ticks() const {
+    QList<bool> marks;
+    for (const ScheduleRow &row : m_rows)
+        marks.append(row.ticked);
+    return marks;
+}
+
+QString ScheduleModel::armedOn(int row) const {
+    return holds(row) ? m_rows[row].armedOn : QString();
+}
+
+QString ScheduleModel::armedOff(int row) const {
+    return holds(row) ? m_rows[row].armedOff : QString();
+}
+
+QString ScheduleModel::armedTime(const ScheduleAction &time) const {
+    return time.kind == ScheduleAction::On ? armedOn(time.row) : armedOff(time.row);
+}
+
+void ScheduleModel::arm(int row, const QString &onTime, const QString &offTime) {
+    if (!holds(row))
+        return;
+    m_rows[row].armedOn = onTime;
+    m_rows[row].armedOff = offTime;
+}
+
+void ScheduleModel::spend(const ScheduleAction &time) {
+    if (!holds(time.row))
+        return;
+    ScheduleRow &row = m_rows[time.row];
+    (time.kind == ScheduleAction::On ? row.armedOn : row.armedOff) = SpentTime;
+}
+
+void ScheduleModel::replaceRow(int row, const QString &text) {
+    if (!holds(row))
+        return;
+    m_rows[row].text = text;
+    m_rows[row].ticked = true;
+    rowChanged(row);
+}
+
+void ScheduleModel::rowChanged(int row) {
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::CheckStateRole});
 }
 
 } // namespace tarvelo

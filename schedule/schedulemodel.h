@@ -1,26 +1,80 @@
 #pragma once
 
+#include "rowtext.h"
+
+#include <QAbstractListModel>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 namespace tarvelo {
 
 inline constexpr int ScheduleRowCount = 99;
 
-// "NN 开：00:00:00   关：00:00:00   自动巡航：NO"
-QString InitialRowText(int row);
+// One of a row's two armed times, as it fires: the row, on or off.
+struct ScheduleAction {
+    enum Kind { On, Off };
+    int row;
+    Kind kind;
+    bool operator==(const ScheduleAction &) const = default;
+};
 
-// The row text the editor writes: index ("05", "10"), " 开：" on time,
-// "   关：" off time, "   运动模式：" mode name; the times exactly as typed.
-QString EditedRowText(int row, const QString &onTime, const QString &offTime,
-                      const QString &modeName);
+// One schedule row. The times in its text and its armed times are separate
+// copies: an edit sets both, firing spends only the armed one, and a
+// restart brings back the text but no armed time.
+struct ScheduleRow {
+    QString text;        // shown in the list, saved to 321.ini; holds the mode
+    bool ticked = false; // the row may fire; saved to 322.ini
+    QString armedOn;     // Kai_N: empty at start, a time once edited, "0" once fired
+    QString armedOff;    // Guan_N, the same for the off time
+};
 
-// "无巡航", "巡迹一" .. "巡迹八", "巡航": the editor's mode names by code 0 .. 9.
-const QStringList &ModeNames();
+// The schedule: 99 rows in index order, row 0 to row 98. The row list is a
+// view of it, the editor writes into it and the scheduler reads and spends
+// its armed times; it is the one place the rows live. A row's check state
+// is the model's, so the list's check boxes tick and clear it directly.
+class ScheduleModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    // An armed time that fired; like an empty text it never fires again.
+    static inline const QString SpentTime = QStringLiteral("0");
 
-// The mode code (0 .. 9) that a row's text ends with: the text split at
-// ASCII and full-width colons, piece 7 compared with the nine mode names.
-// Fewer than eight pieces, more than eight, or no match give 0.
-int LookupRowMode(const QString &rowText);
+    explicit ScheduleModel(QObject *parent = nullptr); // 99 initial rows, unticked
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Only the check state can be set through an index, as a view does.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Rows outside 0 .. 98 read as empty and unticked; setting them does
+    // nothing.
+    QString rowText(int row) const;
+    void setRowText(int row, const QString &text); // check mark unchanged
+    bool isTicked(int row) const;
+    void setTicked(int row, bool ticked); // text unchanged
+    QStringList rowTexts() const;
+    QList<bool> ticks() const;
+
+    QString armedOn(int row) const;
+    QString armedOff(int row) const;
+    QString armedTime(const ScheduleAction &time) const;
+    // Kai_N and Guan_N, as the editor's OK sets them.
+    void arm(int row, const QString &onTime, const QString &offTime);
+    // The armed time has fired: it is spent until the row is armed again.
+    void spend(const ScheduleAction &time);
+
+    // The editor's OK: row N takes the new text and is ticked, in place, so
+    // a view keeps its current row; the other rows keep texts and marks.
+    void replaceRow(int row, const QString &text);
+
+private:
+    bool holds(int row) const { return row >= 0 && row < ScheduleRowCount; }
+    void rowChanged(int row);
+
+    std::array<ScheduleRow, ScheduleRowCount> m_rows;
+};
 
 } // namespace tarvelo

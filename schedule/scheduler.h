@@ -1,26 +1,81 @@
 #pragma once
 
-#include "armedtimes.h"
+#include "schedulemodel.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include <functional>
-
 namespace tarvelo {
 
-struct ScheduleAction {
-    enum Kind { On, Off };
-    int row;
-    Kind kind;
-    bool operator==(const ScheduleAction &) const = default;
+// An armed time that fell due, as it goes out: when it was due, the row's
+// text at that moment (which holds the mode), and whether it goes out
+// after its second.
+struct DueAction {
+    ScheduleAction action;
+    QDateTime due; // the second it was due, as the clock showed it
+    QString rowText;
+    bool late = false;
+    bool operator==(const DueAction &) const = default;
 };
 
-// One scan of the schedule against the clock text: for each ticked row in
-// order, its on time and then its off time when they equal the clock text
-// exactly. Each matched armed time becomes "0" (spent), so it fires once.
-// `ticked(row)` tells whether a row may fire.
-QList<ScheduleAction> SchedulerTick(const QString &clockText, ArmedTimes &armed,
-                                    const std::function<bool(int)> &ticked);
+// The first line of a late action in the log panel, in the panel's entry
+// form: the row and the time it was due, as the row shows them
+// ("05 开：18:30:00"), with the date when it was due on another day.
+inline const QString LateActionLabel = QStringLiteral("-->定时补发：");
+QString LateActionContent(const DueAction &due, const QDateTime &now);
+
+// The scheduler: which armed times are due at each clock tick, and what
+// becomes of an action the link could not carry.
+//
+// An armed time fires when the clock shows its second (hh:mm:ss exactly)
+// or passes over it: each tick counts the seconds since the tick before,
+// so a stalled event loop, a resumed machine or a clock set forward fire
+// what they skipped. A clock set back counts only the second it shows. Of
+// a row's two times only the later one fires when both were passed over
+// (the other is spent with it); each fires once and is spent.
+//
+// Actions due while no link is up are held, the latest per row, and go out
+// late, in the order they were due, as soon as a link is up. An action is
+// also held again when the link is found lost within the dead-peer time
+// after it went out: it may never have reached the head, and the lamp,
+// track and cruise commands may be repeated safely.
+class Scheduler {
+public:
+    // How long a dead link may still seem to take frames.
+    static constexpr qint64 DeadPeerSeconds = 30;
+
+    explicit Scheduler(ScheduleModel &schedule);
+
+    // One clock tick at `now`, the time the clock shows: the actions to
+    // carry out now, in the order they were due (held ones first).
+    QList<DueAction> SchedulerTick(const QDateTime &now, bool linkUp);
+    // A link is up: the held actions, late, in the order they were due.
+    QList<DueAction> linkUp(const QDateTime &now);
+    // The link was found lost (or dead) at `lostAt`: what went out within
+    // the dead-peer time before is held again.
+    void linkFoundDead(const QDateTime &lostAt);
+    // Actions handed out that never went out (the link went down while they
+    // waited): held again, unless their row holds a later one.
+    void holdAgain(const QList<DueAction> &actions);
+
+    const QList<DueAction> &held() const { return m_held; }
+
+private:
+    struct Written {
+        DueAction action;
+        QDateTime at;
+    };
+
+    QList<DueAction> collectDue(const QDateTime &after, const QDateTime &second);
+    void hold(DueAction action);
+    QList<DueAction> takeHeld();
+    void wrote(const QList<DueAction> &actions, const QDateTime &second);
+
+    ScheduleModel &m_schedule;
+    QDateTime m_lastSecond; // of the tick before; invalid before the first
+    QList<DueAction> m_held;
+    QList<Written> m_written; // within the dead-peer time
+};
 
 } // namespace tarvelo

@@ -65,12 +65,10 @@ QByteArray readFile(const QString &path) {
 // keyboard.
 [[nodiscard]] bool tickRow(AppFixture &app, int row) {
     ScheduleList &list = app.window->scheduleList();
-    list.scrollToItem(list.item(row));
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      list.visualItemRect(list.item(row)).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowSpot(list, row));
     QTest::qWait(QApplication::doubleClickInterval() + 50); // not a double-click
     QTest::keyClick(list.viewport(), Qt::Key_Space);
-    return list.isTicked(row);
+    return app.window->scheduleModel().isTicked(row);
 }
 
 [[nodiscard]] bool typeHost(AppFixture &app, const QString &host) {
@@ -131,7 +129,7 @@ void AutosaveTest::eachEditReachesItsFileSoonWithoutAnExit() {
         QVERIFY(tickRow(app, TickedRow));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(app.statePath(FlagsFileName)), 5000);
         QCOMPARE(LoadFlagsFile(app.statePath(FlagsFileName), ScheduleRowCount),
-                 app.window->scheduleList().ticks());
+                 app.window->scheduleModel().ticks());
     } else {
         QVERIFY(armRow(app, EditedRow, EditedOn, EditedOff, CruiseMode));
         QTRY_COMPARE_WITH_TIMEOUT(app.stateFile(RowsFileName), editedRowsFile(), 5000);

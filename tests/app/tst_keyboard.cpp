@@ -316,7 +316,7 @@ void KeyboardTest::fieldThatTakesTypingKeepsTheKeys() {
     // its entry, or its current row.
     const auto state = [widget] {
         if (auto *list = qobject_cast<ScheduleList *>(widget))
-            return QString::number(list->currentRow());
+            return QString::number(list->currentIndex().row());
         QLineEdit *edit = qobject_cast<QLineEdit *>(textPart(widget));
         return edit->text() + u'|' + QString::number(edit->cursorPosition());
     };

@@ -7,19 +7,26 @@
 #include "linkhelpers.h"
 #include "schedulehelpers.h"
 
+#include "journal/journal.h"
+#include "link/linkcontroller.h"
 #include "protocol/commlog.h"
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulelist.h"
+#include "schedule/schedulemodel.h"
 #include "state/statefiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace tarvelo;
@@ -51,6 +58,22 @@ public:
     const QSignalBlocker stopHeld{app.timer("CommandApply_5定时1000")};
 };
 
+// Whether the log panel showed the entry at some moment: it empties itself
+// when full, so its last text need not hold it.
+bool Showed(const QSignalSpy &panelTexts, const QString &entry) {
+    return std::any_of(panelTexts.cbegin(), panelTexts.cend(), [&](const QList<QVariant> &text) {
+        return text.at(0).toString().contains(QStringLiteral("\r\n") + entry +
+                                              QStringLiteral("\r\n"));
+    });
+}
+
+// Whether today's journal file holds the text.
+bool JournalHolds(AppFixture &app, const QString &text) {
+    app.window->journal().flush();
+    QFile file(QDir(app.folder.path()).filePath(QStringLiteral("journal/2024-02-03.log")));
+    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text);
+}
+
 } // namespace
 
 class ScheduleTest : public QObject {
@@ -62,7 +85,11 @@ private slots:
     void anotherRowFiringWithinTheSecondChangesTheFollowUp();
     void untickedRowsNeverFireAndModeNoneSendsNoFollowUp();
     void actionWithAnUnreadableAddressSendsNothingYetIsSpent();
-    void timeTypedKeyByKeyThroughItsWarningsReachesTheRow();
+    void actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack_data();
+    void actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack();
+    void clockSteppedOverTheArmedSecondAndBackFiresOnce();
+    void timeTypedAtAPersonsPaceReachesTheRowAndIsCheckedWhenDone();
+    void keyboardAloneOpensEditsAndKeepsTheEditedRowCurrent();
     void startUpLoadsMarksThenTextsAndTheAddress();
     void exitClosesTheLinkAndWritesTheFilesByteForByte();
     void exitThatCannotWriteTellsWhichFilesAndStillEnds();
@@ -74,7 +101,7 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     Connected c;
     QVERIFY(c.start());
     QVERIFY(armRow(c.app, 4, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 2));
-    ScheduleList &list = c.app.window->scheduleList();
+    ScheduleModel &list = c.app.window->scheduleModel();
     QCOMPARE(list.rowText(4), QStringLiteral("04 开：18:30:00   关：06:00:00   运动模式：巡迹二"));
     QVERIFY(list.isTicked(4));
     QCOMPARE(list.rowText(3), QStringLiteral("03 开：00:00:00   关：00:00:00   自动巡航：NO"));
@@ -83,7 +110,7 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     QCOMPARE(c.nothing(), QByteArray());
     tickAt(c.app, QTime(18, 30, 0));
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
-    QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[4], QStringLiteral("0"));
+    QCOMPARE(c.app.window->scheduleModel().armedOn(4), QStringLiteral("0"));
     QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     tickAt(c.app, QTime(18, 30, 0)); // the same second, nine more times a second
     QCOMPARE(c.nothing(), QByteArray());
@@ -98,7 +125,7 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     QCOMPARE(c.frames(3), Hex(Off3).toHex(' '));
     c.app.window->CommandApply5Tick();
     QCOMPARE(c.frames(1), Hex("FF 01 00 00 00 00 01").toHex(' '));
-    QCOMPARE(c.app.window->scheduleEditor().armedTimes().guan[4], QStringLiteral("0"));
+    QCOMPARE(c.app.window->scheduleModel().armedOff(4), QStringLiteral("0"));
     QCOMPARE(c.app.window->Moshi(), 2);
 }
 
@@ -123,11 +150,11 @@ void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows() {
     c.app.window->CommandApply3Tick();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 07 58").toHex(' '));
     QCOMPARE(c.nothing(), QByteArray());
-    const ArmedTimes &armed = c.app.window->scheduleEditor().armedTimes();
-    QCOMPARE(armed.kai[1], QStringLiteral("0"));
-    QCOMPARE(armed.kai[98], QStringLiteral("0"));
-    QCOMPARE(armed.guan[1], QStringLiteral("13:00:00"));
-    QCOMPARE(armed.kai[0], QString());
+    const ScheduleModel &armed = c.app.window->scheduleModel();
+    QCOMPARE(armed.armedOn(1), QStringLiteral("0"));
+    QCOMPARE(armed.armedOn(98), QStringLiteral("0"));
+    QCOMPARE(armed.armedOff(1), QStringLiteral("13:00:00"));
+    QCOMPARE(armed.armedOn(0), QString());
 }
 
 void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp() {
@@ -147,15 +174,15 @@ void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp() {
     QVERIFY(c.start());
     QVERIFY(armRow(c.app, 10, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 0));
     QVERIFY(armRow(c.app, 11, QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), 3));
-    c.app.window->scheduleList().setTicked(11, false);
+    c.app.window->scheduleModel().setTicked(11, false);
     tickAt(c.app, QTime(8, 0, 0));
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
     c.app.window->CommandApply3Tick();
     QCOMPARE(c.nothing(), QByteArray());
-    QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[11], QStringLiteral("08:00:00"));
+    QCOMPARE(c.app.window->scheduleModel().armedOn(11), QStringLiteral("08:00:00"));
 
     // Ticked again, its time fires the next time the clock shows it.
-    c.app.window->scheduleList().setTicked(11, true);
+    c.app.window->scheduleModel().setTicked(11, true);
     tickAt(c.app, QTime(8, 0, 0));
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
 }
@@ -168,38 +195,164 @@ void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent() {
     QVERIFY(typeInto(address, QStringLiteral("abc")));
     tickAt(c.app, QTime(7, 0, 0));
     QCOMPARE(c.nothing(), QByteArray());
-    QCOMPARE(c.app.window->scheduleEditor().armedTimes().kai[6], QStringLiteral("0"));
+    QCOMPARE(c.app.window->scheduleModel().armedOn(6), QStringLiteral("0"));
     QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     QVERIFY(typeInto(address, QStringLiteral("01")));
     tickAt(c.app, QTime(7, 0, 0));
     QCOMPARE(c.nothing(), QByteArray());
 }
 
-void ScheduleTest::timeTypedKeyByKeyThroughItsWarningsReachesTheRow() {
+void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack_data() {
+    QTest::addColumn<bool>("firesFirst"); // the row fires, then the link is lost
+    QTest::addColumn<QTime>("lost");
+    QTest::addColumn<bool>("again");
+    QTest::newRow("due while the peer is away") << false << QTime(18, 29, 0) << true;
+    QTest::newRow("lost 10 s after it went out") << true << QTime(18, 30, 10) << true;
+    QTest::newRow("lost long after it went out") << true << QTime(18, 31, 0) << false;
+}
+
+void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
+    QFETCH(bool, firesFirst);
+    QFETCH(QTime, lost);
+    QFETCH(bool, again);
+    Connected c;
+    QVERIFY(c.start());
+    QVERIFY(armRow(c.app, 4, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 2));
+    tickAt(c.app, QTime(18, 0, 0));
+    if (firesFirst) {
+        tickAt(c.app, QTime(18, 30, 0));
+        QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+        c.app.window->CommandApply3Tick();
+        QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
+    }
+    tickAt(c.app, lost);
+    c.peer.goAway();
+    const LinkController &link = c.app.window->linkController();
+    QTRY_COMPARE(link.state(), LinkController::State::NetworkRebuilding);
+    for (QTime t = lost; t <= QTime(18, 32, 0); t = t.addSecs(1))
+        tickAt(c.app, t);
+    QCOMPARE(c.app.window->scheduleModel().armedOn(4), QStringLiteral("0"));
+
+    // Back: the link is rebuilt by itself.
+    QSignalSpy shown(&c.app.window->commLog(), &CommLog::textChanged);
+    QVERIFY(c.peer.comeBack());
+    QTRY_COMPARE_WITH_TIMEOUT(link.state(), LinkController::State::NetworkConnected, 10000);
+    QVERIFY(c.peer.takeNextClient());
+    if (!again) {
+        QCOMPARE(c.nothing(), QByteArray());
+        return;
+    }
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+    QVERIFY(Showed(shown, QStringLiteral("-->定时补发：04 开：18:30:00")));
+    QVERIFY(JournalHolds(c.app, QStringLiteral(" 定时补发 04 开：18:30:00\n")));
+    c.app.window->CommandApply3Tick();
+    QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
+    // Once: the next ticks do not send it again.
+    tickAt(c.app, QTime(18, 32, 1));
+    QCOMPARE(c.nothing(), QByteArray());
+}
+
+void ScheduleTest::clockSteppedOverTheArmedSecondAndBackFiresOnce() {
+    Connected c;
+    QVERIFY(c.start());
+    QVERIFY(armRow(c.app, 3, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 9));
+    QSignalSpy shown(&c.app.window->commLog(), &CommLog::textChanged);
+    tickAt(c.app, QTime(18, 29, 58));
+    tickAt(c.app, QTime(18, 30, 5)); // the clock set forward over 18:30:00
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+    QVERIFY(Showed(shown, QStringLiteral("-->定时补发：03 开：18:30:00")));
+    c.app.window->CommandApply3Tick();
+    QCOMPARE(c.frames(1), Hex("FF 01 00 07 00 63 6B").toHex(' '));
+
+    // Set back and through the second once more: nothing again.
+    for (QTime t(18, 29, 0); t <= QTime(18, 31, 0); t = t.addSecs(1))
+        tickAt(c.app, t);
+    QCOMPARE(c.nothing(), QByteArray());
+}
+
+void ScheduleTest::timeTypedAtAPersonsPaceReachesTheRowAndIsCheckedWhenDone() {
     AppFixture app;
     app.messages.realBoxes = true;
     QVERIFY(app.showActive());
     QVERIFY(openRow(app, 7));
     ScheduleEditor &editor = app.window->scheduleEditor();
     auto *on = editor.findChild<QLineEdit *>(QStringLiteral("开_00"));
+    auto *off = editor.findChild<QLineEdit *>(QStringLiteral("关_00"));
     QVERIFY(clickInto(on));
     QVERIFY(pressKey(Qt::Key_A, Qt::ControlModifier));
-    // Each key to wherever the focus is once the last warning was closed.
-    QVERIFY(typeKeys(QStringLiteral("12:00:00")));
+    // A key every 120 ms, as an operator types: no box comes between.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("18:30:00"), {}, 120);
+    QCOMPARE(on->text(), QStringLiteral("18:30:00"));
+    QVERIFY(app.messages.shown.isEmpty());
 
-    // "1", "12", "12:", "12:0", "12:00:" and "12:00:0" are no times yet.
-    QCOMPARE(app.messages.shown.size(), 6);
-    for (const ShownMessage &shown : std::as_const(app.messages.shown)) {
-        QCOMPARE(shown.owner.data(), &editor);
-        QCOMPARE(shown.focusAfter.data(), on);
-    }
-    QCOMPARE(on->text(), QStringLiteral("12:00:00"));
-    QCOMPARE(on->cursorPosition(), 8);
+    // Done with the box: a date warns once, and the operator is back in it.
+    QVERIFY(pressKey(Qt::Key_Tab));
+    QVERIFY(clickInto(off));
+    QVERIFY(pressKey(Qt::Key_A, Qt::ControlModifier));
+    QVERIFY(typeKeys(QStringLiteral("2024-01-01")));
+    QVERIFY(pressKey(Qt::Key_Tab));
+    QTRY_COMPARE(app.messages.shown.size(), 1);
+    QCOMPARE(app.messages.shown.at(0).owner.data(), &editor);
+    QTRY_COMPARE(QApplication::focusWidget(), off);
     QVERIFY(editor.isActiveWindow());
+    QCOMPARE(off->text(), QStringLiteral("2024-01-01"));
 
+    // A plain time of day is written out in full.
+    QVERIFY(pressKey(Qt::Key_A, Qt::ControlModifier));
+    QVERIFY(typeKeys(QStringLiteral("6:00")));
     QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("退出配置")), Qt::LeftButton);
-    QCOMPARE(app.window->scheduleList().rowText(7),
-             QStringLiteral("07 开：12:00:00   关：00:00:00   运动模式：无巡航"));
+    QCOMPARE(app.window->scheduleModel().rowText(7),
+             QStringLiteral("07 开：18:30:00   关：06:00:00   运动模式：无巡航"));
+    QCOMPARE(app.window->scheduleModel().armedOff(7), QStringLiteral("06:00:00"));
+    QTest::qWait(50);
+    QCOMPARE(app.messages.shown.size(), 1);
+}
+
+void ScheduleTest::keyboardAloneOpensEditsAndKeepsTheEditedRowCurrent() {
+    AppFixture app;
+    QVERIFY(app.showActive());
+    ScheduleList &list = app.window->scheduleList();
+    ScheduleEditor &editor = app.window->scheduleEditor();
+    list.setFocus(Qt::TabFocusReason);
+    QVERIFY(pressKey(Qt::Key_Home));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(pressKey(Qt::Key_Down));
+    QVERIFY(pressKey(Qt::Key_Return));
+    QVERIFY(editor.isVisible());
+    QVERIFY(waitUntilActive(&editor));
+    QCOMPARE(app.window->Shuangjihang(), 5);
+
+    // Escape leaves as the title bar's close does: nothing written.
+    QVERIFY(pressKey(Qt::Key_Escape));
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(app.window->scheduleModel().rowText(5),
+             QStringLiteral("05 开：00:00:00   关：00:00:00   自动巡航：NO"));
+    QVERIFY(app.showActive());
+
+    // Again, with keypad Enter, and 确定 from the keyboard.
+    list.setFocus(Qt::TabFocusReason);
+    QVERIFY(pressKey(Qt::Key_Enter, Qt::KeypadModifier));
+    QVERIFY(waitUntilActive(&editor));
+    QVERIFY(clickInto(editor.findChild<QLineEdit *>(QStringLiteral("开_00"))));
+    QVERIFY(pressKey(Qt::Key_A, Qt::ControlModifier));
+    QVERIFY(typeKeys(QStringLiteral("19:00:00")));
+    QVERIFY(pressKey(Qt::Key_Backtab)); // to 确定, the last control
+    QCOMPARE(QApplication::focusWidget(),
+             editor.findChild<QPushButton *>(QStringLiteral("退出配置")));
+    QVERIFY(pressKey(Qt::Key_Return));
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(app.window->scheduleModel().rowText(5),
+             QStringLiteral("05 开：19:00:00   关：00:00:00   运动模式：无巡航"));
+
+    // The edited row stays the current one: Space clears its own mark.
+    QVERIFY(app.showActive());
+    list.setFocus(Qt::OtherFocusReason);
+    QCOMPARE(list.currentIndex().row(), 5);
+    QVERIFY(list.selectionModel()->isRowSelected(5, {}));
+    QVERIFY(app.window->scheduleModel().isTicked(5));
+    QVERIFY(pressKey(Qt::Key_Space));
+    QVERIFY(!app.window->scheduleModel().isTicked(5));
+    QCOMPARE(app.window->scheduleModel().ticks().count(true), 0);
 }
 
 void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
@@ -215,7 +368,7 @@ void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
                writeFile(dir, AddressFileName, "10.1.2.20\r\nsecond line\r\n");
     });
     QVERIFY(app.prepared);
-    ScheduleList &list = app.window->scheduleList();
+    ScheduleModel &list = app.window->scheduleModel();
     QCOMPARE(list.rowText(49), QStringLiteral("49 开：08:00:00   关：09:00:00   运动模式：巡航"));
     QCOMPARE(list.rowText(50), QStringLiteral("50 开：00:00:00   关：00:00:00   自动巡航：NO"));
     QCOMPARE(list.ticks().mid(0, 5), (QList<bool>{true, false, true, false, false}));
@@ -232,7 +385,7 @@ void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
 void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte() {
     Connected c;
     QVERIFY(c.start());
-    c.app.window->scheduleList().setTicked(3, true);
+    c.app.window->scheduleModel().setTicked(3, true);
     QTest::mouseClick(c.app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
     QCOMPARE(c.app.ended, 1);
     QTRY_COMPARE(c.peer.client()->state(), QAbstractSocket::UnconnectedState);
@@ -279,9 +432,9 @@ void ScheduleTest::filesMissingFromTheStateFolderAreReadFromTheStartingFolder() 
     services.startingFolder = shipped.path();
     services.endProgram = [] {};
     MainWindow window(services);
-    QCOMPARE(window.scheduleList().rowText(0),
+    QCOMPARE(window.scheduleModel().rowText(0),
              QStringLiteral("00 开：08:00:00   关：09:00:00   运动模式：巡航"));
-    QVERIFY(window.scheduleList().isTicked(0));
+    QVERIFY(window.scheduleModel().isTicked(0));
     QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("设备IP"))->text(),
              QStringLiteral("127.0.2.41"));
 

@@ -42,8 +42,9 @@ bool openEditorOn(AppFixture &app, int row) {
     if (!bringForward(app.window.get()))
         return false;
     ScheduleList &list = app.window->scheduleList();
-    list.scrollToItem(list.item(row));
-    const QPoint place = list.visualItemRect(list.item(row)).center();
+    const QModelIndex index = list.model()->index(row, 0);
+    list.scrollTo(index);
+    const QPoint place = list.visualRect(index).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, place);
     return app.window->scheduleEditor().isVisible();
@@ -105,27 +106,38 @@ private slots:
 
 void StateFilesTest::rowsAsLongAsTheEditorAllowsComeBackNextStart() {
     // More than a box takes: it keeps its first 32,767 characters, each two
-    // bytes in GBK, so a row is about 128 KiB.
+    // bytes in GBK, so a row is about 128 KiB. 确定 stores no such time (it
+    // can never fire), so rows that long come from an earlier file.
     const QString pasted(40000, u'时');
-    AppFixture first;
+    const QString longRow =
+        EditedRowText(5, pasted.first(32767), pasted.first(32767), QStringLiteral("无巡航"));
+    AppFixture first([&](const QDir &dir) {
+        QByteArray rows;
+        for (int row = 0; row < ScheduleRowCount; ++row)
+            rows += Gbk(row == 5 || row == 6 ? longRow : InitialRowText(row)) + "\r\n";
+        return writeFile(dir, RowsFileName, rows);
+    });
+    QVERIFY(first.prepared);
     first.window->show();
     QVERIFY(QTest::qWaitForWindowActive(first.window.get()));
-    for (int row : {5, 6}) {
-        QVERIFY(openEditorOn(first, row));
-        ScheduleEditor &editor = first.window->scheduleEditor();
-        QVERIFY(pasteInto(editor.findChild<QLineEdit *>(QStringLiteral("开_00")), pasted));
-        QVERIFY(pasteInto(editor.findChild<QLineEdit *>(QStringLiteral("关_00")), pasted));
-        confirmEditor(first);
-    }
-    const QStringList rows = first.window->scheduleList().rowTexts();
-    QCOMPARE(rows[5],
-             EditedRowText(5, pasted.first(32767), pasted.first(32767), QStringLiteral("无巡航")));
+    QVERIFY(openEditorOn(first, 7));
+    auto *on = first.window->scheduleEditor().findChild<QLineEdit *>(QStringLiteral("开_00"));
+    QVERIFY(pasteInto(on, pasted));
+    QCOMPARE(on->text(), pasted.first(32767));
+    confirmEditor(first);
+    QVERIFY(first.window->scheduleEditor().isVisible());
+    QCOMPARE(first.messages.texts.size(), 1);
+    first.window->scheduleEditor().close();
+
+    const QStringList rows = first.window->scheduleModel().rowTexts();
+    QCOMPARE(rows[5], longRow);
+    QCOMPARE(rows[7], InitialRowText(7));
     pressExit(first);
     QCOMPARE(first.ended, 1);
     QVERIFY(first.messages.texts.filter(QStringLiteral("未能保存")).isEmpty());
 
     AppFixture second(filesOf(first));
-    QCOMPARE(second.window->scheduleList().rowTexts(), rows);
+    QCOMPARE(second.window->scheduleModel().rowTexts(), rows);
     pressExit(second);
     for (const QString &name : StateFiles)
         QCOMPARE(second.stateFile(name), first.stateFile(name));
@@ -298,7 +310,7 @@ void StateFilesTest::missingCodecLeavesTheOldFilesAndNamesThem() {
     QVERIFY(app.prepared);
 
     // Nothing was read as empty text: the rows are as first shown.
-    ScheduleList &list = app.window->scheduleList();
+    ScheduleModel &list = app.window->scheduleModel();
     for (int row = 0; row < ScheduleRowCount; ++row) {
         QCOMPARE(list.rowText(row), InitialRowText(row));
         QVERIFY(!list.isTicked(row));

@@ -18,7 +18,7 @@
 #include "app/clock.h"
 #include "app/main_window.h"
 #include "app/operatormessages.h"
-#include "schedule/schedulelist.h"
+#include "schedule/schedulemodel.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -100,8 +100,8 @@ void PrintLine(const QStringList &fields) {
 }
 
 void PrintWindow(tarvelo::MainWindow &window, const RecordedMessages &messages, bool ended) {
-    const tarvelo::ScheduleList &rows = window.scheduleList();
-    for (int row = 0; row < rows.count(); ++row) {
+    const tarvelo::ScheduleModel &rows = window.scheduleModel();
+    for (int row = 0; row < rows.rowCount(); ++row) {
         PrintLine({QStringLiteral("row"), QString::number(row),
                    rows.isTicked(row) ? QStringLiteral("1") : QStringLiteral("0"),
                    rows.rowText(row)});

@@ -305,7 +305,7 @@ void FloodTest::floodOfMegabyteChunksLeavesClockAndScheduleOnTime() {
     QVERIFY(flood.replies() * 7 > 100 * 1024 * 1024);
     QVERIFY2(ticks >= 9 * seconds, qPrintable(QString::number(ticks)));
     for (int row = 0; row < rowCount; ++row)
-        QCOMPARE(app.window->scheduleEditor().armedTimes().kai[row], QStringLiteral("0"));
+        QCOMPARE(app.window->scheduleModel().armedOn(row), QStringLiteral("0"));
     QCOMPARE(sent.count(Hex("FF 00 02 00 00 00 02")), 3 * rowCount);
 }
 

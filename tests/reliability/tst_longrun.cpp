@@ -299,8 +299,8 @@ void LongRunTest::tickSecond(int second) {
     if (!armedHere)
         return;
     const Firing &f = *firing;
-    const ArmedTimes &armed = m_app->window->scheduleEditor().armedTimes();
-    QCOMPARE(f.on ? armed.kai[f.row] : armed.guan[f.row], QStringLiteral("0"));
+    const ScheduleModel &armed = m_app->window->scheduleModel();
+    QCOMPARE(f.on ? armed.armedOn(f.row) : armed.armedOff(f.row), QStringLiteral("0"));
     QCOMPARE(m_app->window->Moshi(), f.mode);
     ++m_fired[f.row][f.phase][f.on ? 0 : 1];
     m_expected += scheduledTriple(f.on);
@@ -337,7 +337,7 @@ void LongRunTest::checkDeviceAndReconnect(int second) {
 }
 
 void LongRunTest::checkEveryTimeFiredOnce() {
-    const ArmedTimes &armed = m_app->window->scheduleEditor().armedTimes();
+    const ScheduleModel &armed = m_app->window->scheduleModel();
     for (int row = 0; row < FirstArmedRows; ++row) {
         const int armings = row < RearmedRows ? 2 : 1;
         for (int phase = 0; phase < 2; ++phase) {
@@ -345,8 +345,8 @@ void LongRunTest::checkEveryTimeFiredOnce() {
             QCOMPARE(m_fired[row][phase][0], expected);
             QCOMPARE(m_fired[row][phase][1], expected);
         }
-        QCOMPARE(armed.kai[row], QStringLiteral("0"));
-        QCOMPARE(armed.guan[row], QStringLiteral("0"));
+        QCOMPARE(armed.armedOn(row), QStringLiteral("0"));
+        QCOMPARE(armed.armedOff(row), QStringLiteral("0"));
     }
 }
 

@@ -35,11 +35,15 @@ private slots:
     void modeWithoutMotionSendsNoFollowUp();
     void pendingFollowUpIsNeitherRestartedNorDoubled();
     void followUpSendsTheModeOfTheRowThatFiredLast();
+    void followUpGoesOutAsTheActionThatStartedItsTimer();
+    void lateActionsGoOneAtATimeEachWithItsOwnFollowUp();
+    void whatWaitsWhenTheLinkGoesDownIsHandedBack();
 
 private:
     QTimer m_modeTimer;
     QTimer m_stopTimer;
     QByteArray m_sent;
+    QList<FrameOrigin> m_origins;
     std::unique_ptr<ScheduledActions> m_actions;
 };
 
@@ -49,10 +53,13 @@ void ScheduledActionsTest::init() {
         timer->setInterval(NeverDuringATest);
     }
     m_sent.clear();
+    m_origins.clear();
     // The window completes each frame with the device address, 1 here.
     m_actions = std::make_unique<ScheduledActions>(
-        m_modeTimer, m_stopTimer,
-        [this](const FrameBuilder &build) { m_sent += FrameBytes(build(1)); });
+        m_modeTimer, m_stopTimer, [this](const FrameBuilder &build, FrameOrigin origin) {
+            m_sent += FrameBytes(build(1));
+            m_origins << origin;
+        });
 }
 
 void ScheduledActionsTest::modeAsksForItsFollowUp_data() {
@@ -125,6 +132,66 @@ void ScheduledActionsTest::followUpSendsTheModeOfTheRowThatFiredLast() {
     m_actions->stopFollowUpElapsed();
     QCOMPARE(m_sent, OnFrame.repeated(3) + OffFrame.repeated(3) + Hex("FF 01 00 07 00 63 6B") +
                          Hex("FF 01 00 00 00 00 01"));
+}
+
+void ScheduledActionsTest::followUpGoesOutAsTheActionThatStartedItsTimer() {
+    using O = FrameOrigin;
+    const QString row = RowWithMode(0, QStringLiteral("巡航"));
+    m_actions->carryOut({0, ScheduleAction::On}, row, O::LateSchedule);
+    m_actions->carryOut({1, ScheduleAction::On}, row, O::Schedule);
+    m_actions->carryOut({2, ScheduleAction::Off}, row, O::Schedule);
+    m_actions->modeFollowUpElapsed();
+    m_actions->stopFollowUpElapsed();
+    QCOMPARE(m_origins, (QList<O>{O::LateSchedule, O::LateSchedule, O::LateSchedule, O::Schedule,
+                                  O::Schedule, O::Schedule, O::Schedule, O::Schedule, O::Schedule,
+                                  O::LateSchedule, O::Schedule}));
+}
+
+void ScheduledActionsTest::lateActionsGoOneAtATimeEachWithItsOwnFollowUp() {
+    const QDateTime day(QDate(2024, 2, 3), QTime(0, 0));
+    const auto due = [&](int row, ScheduleAction::Kind kind, const QString &mode, bool late) {
+        return DueAction{{row, kind}, day.addSecs(row * 60), RowWithMode(row, mode), late};
+    };
+    QStringList noticed;
+    m_actions->setLateNotice([&](const DueAction &action) {
+        noticed << QStringLiteral("%1 %2").arg(action.action.row).arg(m_sent.size() / 7);
+    });
+    const QByteArray track1 = Hex("FF 01 00 4F 01 01 52");
+    const QByteArray stop = Hex("FF 01 00 00 00 00 01");
+
+    m_actions->carryOut(due(1, ScheduleAction::On, QStringLiteral("巡迹二"), true));
+    m_actions->carryOut(due(3, ScheduleAction::Off, QStringLiteral("巡航"), true));
+    // On time, but after those that wait.
+    m_actions->carryOut(due(5, ScheduleAction::On, QStringLiteral("巡航"), false));
+    QCOMPARE(m_sent, OnFrame.repeated(3));
+    QCOMPARE(m_actions->waiting().size(), 2);
+
+    // Row 1's own motion, not row 3's cruise; then row 3's off and stop.
+    m_actions->modeFollowUpElapsed();
+    QCOMPARE(m_sent, OnFrame.repeated(3) + track1 + OffFrame.repeated(3));
+    QVERIFY(!m_modeTimer.isActive());
+    m_actions->stopFollowUpElapsed();
+    QCOMPARE(m_sent,
+             OnFrame.repeated(3) + track1 + OffFrame.repeated(3) + stop + OnFrame.repeated(3));
+    m_actions->modeFollowUpElapsed();
+    QCOMPARE(m_sent.right(7), Hex("FF 01 00 07 00 63 6B"));
+    QVERIFY(m_actions->waiting().isEmpty());
+    // Each late one is named just before its frames; the on-time one not.
+    QCOMPARE(noticed, (QStringList{"1 0", "3 4"}));
+    QCOMPARE(m_origins.mid(0, 8), QList<FrameOrigin>(8, FrameOrigin::LateSchedule));
+    QCOMPARE(m_origins.mid(8), QList<FrameOrigin>(4, FrameOrigin::Schedule));
+}
+
+void ScheduledActionsTest::whatWaitsWhenTheLinkGoesDownIsHandedBack() {
+    const QDateTime at(QDate(2024, 2, 3), QTime(18, 0));
+    const DueAction first{{1, ScheduleAction::On}, at, RowWithMode(1, "巡航"), true};
+    const DueAction second{{2, ScheduleAction::Off}, at.addSecs(5), RowWithMode(2, "巡航"), true};
+    m_actions->carryOut(first);
+    m_actions->carryOut(second);
+    QCOMPARE(m_actions->takeWaiting(), QList<DueAction>{second});
+    m_actions->modeFollowUpElapsed();
+    QCOMPARE(m_sent, OnFrame.repeated(3) + Hex("FF 01 00 07 00 63 6B"));
+    QVERIFY(!m_stopTimer.isActive());
 }
 
 QTEST_GUILESS_MAIN(ScheduledActionsTest)

@@ -64,9 +64,10 @@ private slots:
     void clickingCheck4AfterCheck1ChoosesTrackThree();
     void clearingTheOnlyTickedBoxKeepsTheMode();
 
-    void timeTextChangesWarnAboutUnreadableTimes_data();
-    void timeTextChangesWarnAboutUnreadableTimes();
-    void typingWarnsAtEveryUnreadableStep();
+    void timeIsCheckedOnceTheOperatorLeavesTheBox_data();
+    void timeIsCheckedOnceTheOperatorLeavesTheBox();
+    void okWithATimeThatCanNeverFireWarnsOnceAndStaysOpen();
+    void escapeClosesLikeTheTitleBarClose();
 
     void storingTimesArmsExactlyThatRow_data();
     void storingTimesArmsExactlyThatRow();
@@ -79,7 +80,8 @@ private slots:
 };
 
 void ScheduleEditorTest::startsWithZeroTimesNoModeAndItsNamedControls() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     QCOMPARE(editor.objectName(), "Form2");
     QCOMPARE(editor.windowTitle(), "定时配置");
     QVERIFY(editor.isWindow());
@@ -130,7 +132,8 @@ void ScheduleEditorTest::modeBoxesCarryTheirCaptionsAndPlaces() {
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QRect, geometry);
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     QCheckBox *box = editor.modeBox(code);
     QCOMPARE(box, editor.findChild<QCheckBox *>(name));
     QCOMPARE(box->parentWidget()->objectName(), "巡航模式");
@@ -139,7 +142,8 @@ void ScheduleEditorTest::modeBoxesCarryTheirCaptionsAndPlaces() {
 }
 
 void ScheduleEditorTest::editorControlsUseTheLargeFontAndFramesTheDefault() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     QList<QWidget *> large{OnBox(editor), OffBox(editor), editor.findChild<QLabel *>("Lab1"),
                            editor.findChild<QLabel *>("Lab2")};
     for (int code = 0; code < 10; ++code)
@@ -154,7 +158,8 @@ void ScheduleEditorTest::editorControlsUseTheLargeFontAndFramesTheDefault() {
 }
 
 void ScheduleEditorTest::labelTextStandsLevelWithItsTimeBox() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     // The labels' text tops stand at y = 45, five pixels into the boxes.
     for (const char *name : {"Lab1", "Lab2"}) {
         auto *label = editor.findChild<QLabel *>(QString::fromUtf8(name));
@@ -173,7 +178,8 @@ void ScheduleEditorTest::tickingABoxChoosesItsModeAndClearsTheOthers_data() {
 
 void ScheduleEditorTest::tickingABoxChoosesItsModeAndClearsTheOthers() {
     QFETCH(int, code);
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     // Start from another box ticked, as the load leaves Check1.
     const int previous = code == 0 ? 9 : 0;
     editor.modeBox(previous)->setChecked(true);
@@ -185,7 +191,8 @@ void ScheduleEditorTest::tickingABoxChoosesItsModeAndClearsTheOthers() {
 }
 
 void ScheduleEditorTest::clickingCheck4AfterCheck1ChoosesTrackThree() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.showEditor();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     editor.modeBox(0)->setChecked(true);
@@ -199,49 +206,133 @@ void ScheduleEditorTest::clickingCheck4AfterCheck1ChoosesTrackThree() {
 }
 
 void ScheduleEditorTest::clearingTheOnlyTickedBoxKeepsTheMode() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.modeBox(9)->click();
     editor.modeBox(9)->click();
     QCOMPARE(TickedCodes(editor), QList<int>{});
     QCOMPARE(editor.Yundongmoshi(), "巡航");
 }
 
-void ScheduleEditorTest::timeTextChangesWarnAboutUnreadableTimes_data() {
+void ScheduleEditorTest::timeIsCheckedOnceTheOperatorLeavesTheBox_data() {
     QTest::addColumn<bool>("offBox");
+    QTest::addColumn<bool>("pasted"); // else typed key by key
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("after"); // the box's text once left
     QTest::addColumn<bool>("warned");
-    QTest::newRow("on time deleted") << false << "" << true;
-    QTest::newRow("off time deleted") << true << "" << true;
-    QTest::newRow("on time out of range") << false << "24:00:00" << true;
-    QTest::newRow("off time with full-width colons") << true << "06：00：00" << true;
-    QTest::newRow("good on time") << false << "18:30:00" << false;
-    QTest::newRow("good off time") << true << "06:00" << false;
+    QTest::newRow("clock time typed") << false << false << "18:30:00"
+                                      << "18:30:00" << false;
+    QTest::newRow("clock time pasted") << true << true << "18:30:00"
+                                       << "18:30:00" << false;
+    QTest::newRow("hours and minutes typed") << false << false << "18:30"
+                                             << "18:30:00" << false;
+    QTest::newRow("hours and minutes pasted") << false << true << "18:30"
+                                              << "18:30:00" << false;
+    QTest::newRow("one-digit hour") << true << false << "6:30:00"
+                                    << "06:30:00" << false;
+    QTest::newRow("deleted") << false << true << ""
+                             << "" << true;
+    QTest::newRow("a date typed") << true << false << "2024-01-01"
+                                  << "2024-01-01" << true;
+    QTest::newRow("a date pasted") << true << true << "2024-01-01"
+                                   << "2024-01-01" << true;
+    QTest::newRow("out of range") << false << false << "24:00:00"
+                                  << "24:00:00" << true;
+    QTest::newRow("full-width colons") << true << true << "06：00：00"
+                                       << "06：00：00" << true;
+    QTest::newRow("one-digit minutes") << false << false << "8:5:0"
+                                       << "8:5:0" << true;
 }
 
-void ScheduleEditorTest::timeTextChangesWarnAboutUnreadableTimes() {
+void ScheduleEditorTest::timeIsCheckedOnceTheOperatorLeavesTheBox() {
     QFETCH(bool, offBox);
+    QFETCH(bool, pasted);
     QFETCH(QString, text);
+    QFETCH(QString, after);
     QFETCH(bool, warned);
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
+    editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
     QLineEdit *box = offBox ? OffBox(editor) : OnBox(editor);
-    PasteOver(box, "12:00:00");
     QSignalSpy spy(&editor, &ScheduleEditor::message);
 
-    PasteOver(box, text);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (pasted)
+        PasteOver(box, text);
+    else
+        QTest::keyClicks(box, text, {}, 15); // at a person's pace
+    QTest::qWait(50);
+    QCOMPARE(box->text(), text); // every key arrived
+    QCOMPARE(spy.count(), 0);    // nothing while the operator types
+
+    QTest::keyClick(box, Qt::Key_Tab);
+    QTRY_COMPARE(box->text(), after);
+    QTest::qWait(50);
     QCOMPARE(spy.count(), warned ? 1 : 0);
     if (warned)
         QCOMPARE(spy.at(0).at(0).toString(), BadTimeMessage);
-    QCOMPARE(offBox ? editor.offTimeText() : editor.onTimeText(), text); // only a warning
+    // Warned, the operator is back in the box to mend it; else on.
+    QCOMPARE(QApplication::focusWidget() == box, warned);
 }
 
-void ScheduleEditorTest::typingWarnsAtEveryUnreadableStep() {
-    ScheduleEditor editor;
-    QSignalSpy spy(&editor, &ScheduleEditor::message);
-    QLineEdit *box = OnBox(editor);
-    box->selectAll();
-    QTest::keyClicks(box, "8:05"); // "8", "8:" and "8:0" are no times yet
-    QCOMPARE(box->text(), "8:05");
-    QCOMPARE(spy.count(), 3);
+void ScheduleEditorTest::okWithATimeThatCanNeverFireWarnsOnceAndStaysOpen() {
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
+    editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QSignalSpy messages(&editor, &ScheduleEditor::message);
+    QSignalSpy confirmed(&editor, &ScheduleEditor::confirmed);
+    auto *ok = editor.findChild<QPushButton *>("退出配置");
+
+    QTest::mouseClick(OffBox(editor), Qt::LeftButton);
+    QTest::keyClick(OffBox(editor), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(OffBox(editor), "6:00", {}, 15);
+    QTest::mouseClick(OnBox(editor), Qt::LeftButton);
+    QTest::keyClick(OnBox(editor), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(OnBox(editor), "18:3", {}, 15);
+    QTRY_COMPARE(OffBox(editor)->text(), "06:00:00");
+    // Straight from the box onto 确定: one warning, not one for leaving the
+    // box and another for the press.
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(confirmed.count(), 0);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(QApplication::focusWidget(), OnBox(editor));
+    QCOMPARE(OnBox(editor)->cursorPosition(), 4);
+
+    QTest::keyClicks(OnBox(editor), "0", {}, 15);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(confirmed.count(), 1);
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(editor.onTimeText(), "18:30:00");
+    QTest::qWait(50);
+    QCOMPARE(messages.count(), 1);
+}
+
+void ScheduleEditorTest::escapeClosesLikeTheTitleBarClose() {
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
+    editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QSignalSpy messages(&editor, &ScheduleEditor::message);
+    QSignalSpy confirmed(&editor, &ScheduleEditor::confirmed);
+    QTest::mouseClick(editor.modeBox(9), Qt::LeftButton, {}, QPoint(8, 12));
+    QTest::mouseClick(OnBox(editor), Qt::LeftButton);
+    QTest::keyClick(OnBox(editor), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(OnBox(editor), "bad", {}, 15);
+
+    QTest::keyClick(OnBox(editor), Qt::Key_Escape);
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(editor.onTimeText(), "00:00:00");
+    QCOMPARE(TickedCodes(editor), QList<int>{});
+    QCOMPARE(editor.Yundongmoshi(), "巡航");
+    QTest::qWait(50);
+    QCOMPARE(messages.count(), 0); // closing is no check
+    QCOMPARE(confirmed.count(), 0);
+    QCOMPARE(schedule.armedOn(0), QString());
 }
 
 void ScheduleEditorTest::storingTimesArmsExactlyThatRow_data() {
@@ -253,29 +344,32 @@ void ScheduleEditorTest::storingTimesArmsExactlyThatRow_data() {
 
 void ScheduleEditorTest::storingTimesArmsExactlyThatRow() {
     QFETCH(int, row);
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     PasteOver(OnBox(editor), "18:30:00");
     PasteOver(OffBox(editor), "06:00:00");
     editor.StoreEditorTimes(row);
 
-    ArmedTimes expected;
-    expected.kai[row] = "18:30:00";
-    expected.guan[row] = "06:00:00";
-    QCOMPARE(editor.armedTimes().kai, expected.kai);
-    QCOMPARE(editor.armedTimes().guan, expected.guan);
+    for (int other = 0; other < ScheduleRowCount; ++other) {
+        QCOMPARE(schedule.armedOn(other), other == row ? "18:30:00" : "");
+        QCOMPARE(schedule.armedOff(other), other == row ? "06:00:00" : "");
+    }
 }
 
 void ScheduleEditorTest::storingTimesOutsideTheRowsChangesNothing() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.StoreEditorTimes(-1);
     editor.StoreEditorTimes(ScheduleRowCount);
-    const ArmedTimes untouched;
-    QCOMPARE(editor.armedTimes().kai, untouched.kai);
-    QCOMPARE(editor.armedTimes().guan, untouched.guan);
+    for (int row = 0; row < ScheduleRowCount; ++row) {
+        QCOMPARE(schedule.armedOn(row), QString());
+        QCOMPARE(schedule.armedOff(row), QString());
+    }
 }
 
 void ScheduleEditorTest::okHidesTheWindowBeforeItConfirms() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.showEditor();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     editor.modeBox(2)->setChecked(true);
@@ -296,7 +390,8 @@ void ScheduleEditorTest::okHidesTheWindowBeforeItConfirms() {
 }
 
 void ScheduleEditorTest::returnOnTheFocusedOkConfirms() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.showEditor();
     editor.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&editor));
@@ -311,7 +406,8 @@ void ScheduleEditorTest::returnOnTheFocusedOkConfirms() {
 }
 
 void ScheduleEditorTest::closeResetsControlsButKeepsArmedTimesAndMode() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     editor.showEditor();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     editor.modeBox(5)->setChecked(true);
@@ -328,21 +424,25 @@ void ScheduleEditorTest::closeResetsControlsButKeepsArmedTimesAndMode() {
     QCOMPARE(editor.offTimeText(), "00:00:00");
     QCOMPARE(TickedCodes(editor), QList<int>{});
     QCOMPARE(editor.Yundongmoshi(), "巡迹五");
-    QCOMPARE(editor.armedTimes().kai[4], "bad");
-    QCOMPARE(editor.armedTimes().guan[4], "06:00:00");
+    QCOMPARE(schedule.armedOn(4), "bad");
+    QCOMPARE(schedule.armedOff(4), "06:00:00");
     QCOMPARE(messages.count(), 0);
     QCOMPARE(confirmed.count(), 0);
 
     // The controls still work after the reset.
     editor.showEditor();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
     editor.modeBox(1)->setChecked(true);
     QCOMPARE(editor.Yundongmoshi(), "巡迹一");
-    OnBox(editor)->clear();
-    QCOMPARE(messages.count(), 1);
+    QTest::mouseClick(OnBox(editor), Qt::LeftButton);
+    PasteOver(OnBox(editor), "");
+    QTest::keyClick(OnBox(editor), Qt::Key_Tab);
+    QTRY_COMPARE(messages.count(), 1);
 }
 
 void ScheduleEditorTest::showingCentresTheWindowUntilItIsMoved() {
-    ScheduleEditor editor;
+    ScheduleModel schedule;
+    ScheduleEditor editor(schedule);
     const QPoint screenCentre = editor.screen()->availableGeometry().center();
     const auto isCentred = [&] {
         return (editor.frameGeometry().center() - screenCentre).manhattanLength() <= 4;

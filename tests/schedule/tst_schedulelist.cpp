@@ -1,105 +1,83 @@
 #include "schedule/schedulelist.h"
 #include "schedule/schedulemodel.h"
 
+#include <QApplication>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 using namespace tarvelo;
 
+namespace {
+
+// The list on show with the schedule in it.
+struct ShownList {
+    ShownList() {
+        list.setModel(&schedule);
+        list.resize(500, 200);
+        list.show();
+    }
+    QModelIndex shownRow(int row) {
+        const QModelIndex index = schedule.index(row);
+        list.scrollTo(index);
+        return index;
+    }
+    ScheduleModel schedule;
+    ScheduleList list;
+};
+
+} // namespace
+
 class ScheduleListTest : public QObject {
     Q_OBJECT
 private slots:
-    void startsWith99InitialRowsUntickedAndCheckable();
-    void textAndMarkAreSetIndependently();
-    void replacingARowTicksItAndKeepsTheOthers_data();
-    void replacingARowTicksItAndKeepsTheOthers();
-    void replacingRunsTheStepBetweenInsertAndTick();
-    void replacingOutsideTheListChangesNothing();
+    void showsTheRowsInItsFont();
+    void clickOnTheBoxAndSpaceTickAndClearTheRow();
     void doubleClickTellsTheRow_data();
     void doubleClickTellsTheRow();
+    void returnOnTheCurrentRowTellsItLikeADoubleClick_data();
+    void returnOnTheCurrentRowTellsItLikeADoubleClick();
 };
 
-void ScheduleListTest::startsWith99InitialRowsUntickedAndCheckable() {
-    ScheduleList list;
-    QCOMPARE(list.objectName(), "定时配置");
-    QCOMPARE(list.count(), ScheduleRowCount);
-    for (int row = 0; row < ScheduleRowCount; ++row) {
-        QCOMPARE(list.rowText(row), InitialRowText(row));
-        QVERIFY(list.item(row)->flags() & Qt::ItemIsUserCheckable);
-    }
-    QCOMPARE(list.ticks(), QList<bool>(ScheduleRowCount, false));
-    QCOMPARE(list.font().family(), "宋体");
-    QCOMPARE(list.font().pointSizeF(), 10.5);
-    QVERIFY(list.font().bold());
+void ScheduleListTest::showsTheRowsInItsFont() {
+    ShownList shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.list));
+    QCOMPARE(shown.list.objectName(), "定时配置");
+    QCOMPARE(shown.list.model()->rowCount(), ScheduleRowCount);
+    QCOMPARE(shown.list.font().family(), "宋体");
+    QCOMPARE(shown.list.font().pointSizeF(), 10.5);
+    QVERIFY(shown.list.font().bold());
+    shown.schedule.setRowText(0, "loaded");
+    QCOMPARE(shown.list.model()->index(0, 0).data().toString(), "loaded");
 }
 
-void ScheduleListTest::textAndMarkAreSetIndependently() {
-    ScheduleList list;
-    list.setTicked(3, true);
-    list.setRowText(3, "loaded text");
-    QVERIFY(list.isTicked(3));
-    list.setTicked(3, false);
-    QCOMPARE(list.rowText(3), "loaded text");
-    QCOMPARE(list.rowTexts().at(3), "loaded text");
+void ScheduleListTest::clickOnTheBoxAndSpaceTickAndClearTheRow() {
+    ShownList shown;
+    ScheduleList &list = shown.list;
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    const QModelIndex row = shown.shownRow(30);
 
-    list.setTicked(98, true);
-    QCOMPARE(list.ticks().at(98), true);
-    QCOMPARE(list.ticks().count(true), 1);
-}
+    // Where the style draws the row's check box.
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.rect = list.visualRect(row);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box =
+        list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box.center());
+    QVERIFY(shown.schedule.isTicked(30));
 
-void ScheduleListTest::replacingARowTicksItAndKeepsTheOthers_data() {
-    QTest::addColumn<int>("row");
-    QTest::newRow("first") << 0;
-    QTest::newRow("middle") << 40;
-    QTest::newRow("last") << 98;
-}
-
-void ScheduleListTest::replacingARowTicksItAndKeepsTheOthers() {
-    QFETCH(int, row);
-    ScheduleList list;
-    // Neighbours with their own texts and marks, ticked and not.
-    for (int other : {0, 1, 39, 41, 97, 98}) {
-        list.setRowText(other, QStringLiteral("row %1").arg(other));
-        list.setTicked(other, other % 2 == 1);
-    }
-    QStringList texts = list.rowTexts();
-    QList<bool> marks = list.ticks();
-
-    const QString text = EditedRowText(row, "18:30:00", "06:00:00", "巡迹二");
-    list.replaceRow(row, text);
-
-    texts[row] = text;
-    marks[row] = true;
-    QCOMPARE(list.count(), ScheduleRowCount);
-    QCOMPARE(list.rowTexts(), texts);
-    QCOMPARE(list.ticks(), marks);
-    QVERIFY(list.item(row)->flags() & Qt::ItemIsUserCheckable);
-}
-
-void ScheduleListTest::replacingRunsTheStepBetweenInsertAndTick() {
-    ScheduleList list;
-    list.setTicked(6, true);
-    int runs = 0;
-    list.replaceRow(6, "new", [&] {
-        ++runs;
-        QCOMPARE(list.count(), ScheduleRowCount + 1);
-        QCOMPARE(list.rowText(6), "new");
-        QVERIFY(!list.isTicked(6));
-        QCOMPARE(list.rowText(7), InitialRowText(6));
-    });
-    QCOMPARE(runs, 1);
-    QVERIFY(list.isTicked(6));
-}
-
-void ScheduleListTest::replacingOutsideTheListChangesNothing() {
-    ScheduleList list;
-    bool ran = false;
-    for (int row : {-1, ScheduleRowCount})
-        list.replaceRow(row, "new", [&] { ran = true; });
-    QVERIFY(!ran);
-    QCOMPARE(list.count(), ScheduleRowCount);
-    QCOMPARE(list.rowText(ScheduleRowCount - 1), InitialRowText(ScheduleRowCount - 1));
-    QCOMPARE(list.ticks().count(true), 0);
+    // A click on the text makes the row the current one, and leaves its mark.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(row).center());
+    QCOMPARE(list.currentIndex().row(), 30);
+    QVERIFY(shown.schedule.isTicked(30));
+    QTest::keyClick(&list, Qt::Key_Space);
+    QVERIFY(!shown.schedule.isTicked(30));
+    QTest::keyClick(&list, Qt::Key_Down);
+    QTest::keyClick(&list, Qt::Key_Space);
+    QVERIFY(shown.schedule.isTicked(31));
+    QCOMPARE(shown.schedule.ticks().count(true), 1);
 }
 
 void ScheduleListTest::doubleClickTellsTheRow_data() {
@@ -110,14 +88,13 @@ void ScheduleListTest::doubleClickTellsTheRow_data() {
 
 void ScheduleListTest::doubleClickTellsTheRow() {
     QFETCH(int, row);
-    ScheduleList list;
-    list.resize(500, 200);
-    list.show();
+    ShownList shown;
+    ScheduleList &list = shown.list;
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    list.scrollToItem(list.item(row));
+    const QModelIndex index = shown.shownRow(row);
     QSignalSpy spy(&list, &ScheduleList::rowDoubleClicked);
 
-    const QRect rect = list.visualItemRect(list.item(row));
+    const QRect rect = list.visualRect(index);
     QVERIFY(list.viewport()->rect().contains(rect.center()));
     // A double click as the system delivers it: a click, then the second press
     // as a double-click event.
@@ -126,6 +103,39 @@ void ScheduleListTest::doubleClickTellsTheRow() {
 
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), row);
+}
+
+void ScheduleListTest::returnOnTheCurrentRowTellsItLikeADoubleClick_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                  << true;
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return)
+                                 << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+}
+
+void ScheduleListTest::returnOnTheCurrentRowTellsItLikeADoubleClick() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, told);
+    ShownList shown;
+    ScheduleList &list = shown.list;
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    QSignalSpy spy(&list, &ScheduleList::rowDoubleClicked);
+    // To row 3 from the keyboard alone: the focus comes with the first row.
+    list.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&list, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(list.currentIndex().row(), 3);
+
+    QTest::keyClick(&list, Qt::Key(key), modifiers);
+    QCOMPARE(spy.count(), told ? 1 : 0);
+    if (told)
+        QCOMPARE(spy.at(0).at(0).toInt(), 3);
+    QVERIFY(!shown.schedule.isTicked(3)); // the key is no tick
 }
 
 QTEST_MAIN(ScheduleListTest)

@@ -1,5 +1,7 @@
 #include "schedule/schedulemodel.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarvelo;
@@ -7,100 +9,116 @@ using namespace tarvelo;
 class ScheduleModelTest : public QObject {
     Q_OBJECT
 private slots:
-    void initialRowsShowTheirIndexAndZeroTimes_data();
-    void initialRowsShowTheirIndexAndZeroTimes();
-    void editedRowsJoinIndexTimesAndModeAsTyped_data();
-    void editedRowsJoinIndexTimesAndModeAsTyped();
-    void rowModeIsReadFromTheEighthPiece_data();
-    void rowModeIsReadFromTheEighthPiece();
+    void startsWith99InitialRowsUntickedCheckableAndUnarmed();
+    void textAndMarkAreSetIndependently();
+    void replacingARowTicksItAndKeepsTheOthers_data();
+    void replacingARowTicksItAndKeepsTheOthers();
+    void aViewTicksARowThroughItsCheckStateOnly();
+    void rowsOutsideTheScheduleReadEmptyAndChangeNothing();
 };
 
-void ScheduleModelTest::initialRowsShowTheirIndexAndZeroTimes_data() {
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("first") << 0 << "00 开：00:00:00   关：00:00:00   自动巡航：NO";
-    QTest::newRow("one digit") << 7 << "07 开：00:00:00   关：00:00:00   自动巡航：NO";
-    QTest::newRow("last") << 98 << "98 开：00:00:00   关：00:00:00   自动巡航：NO";
-}
-
-void ScheduleModelTest::initialRowsShowTheirIndexAndZeroTimes() {
-    QFETCH(int, row);
-    QFETCH(QString, text);
-    QCOMPARE(InitialRowText(row), text);
-}
-
-void ScheduleModelTest::editedRowsJoinIndexTimesAndModeAsTyped_data() {
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("onTime");
-    QTest::addColumn<QString>("offTime");
-    QTest::addColumn<QString>("mode");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("row 0") << 0 << "00:00:00"
-                           << "00:00:00"
-                           << "无巡航"
-                           << "00 开：00:00:00   关：00:00:00   运动模式：无巡航";
-    QTest::newRow("row 5") << 5 << "18:30:00"
-                           << "06:00:00"
-                           << "巡迹二"
-                           << "05 开：18:30:00   关：06:00:00   运动模式：巡迹二";
-    QTest::newRow("row 9 has a leading zero") << 9 << "8:5:0"
-                                              << "06:00"
-                                              << "巡航"
-                                              << "09 开：8:5:0   关：06:00   运动模式：巡航";
-    QTest::newRow("row 10 has none") << 10 << "12:00:00"
-                                     << "13:00:00"
-                                     << "巡迹八"
-                                     << "10 开：12:00:00   关：13:00:00   运动模式：巡迹八";
-    QTest::newRow("empty times stay empty") << 98 << ""
-                                            << ""
-                                            << ""
-                                            << "98 开：   关：   运动模式：";
-}
-
-void ScheduleModelTest::editedRowsJoinIndexTimesAndModeAsTyped() {
-    QFETCH(int, row);
-    QFETCH(QString, onTime);
-    QFETCH(QString, offTime);
-    QFETCH(QString, mode);
-    QFETCH(QString, text);
-    QCOMPARE(EditedRowText(row, onTime, offTime, mode), text);
-}
-
-void ScheduleModelTest::rowModeIsReadFromTheEighthPiece_data() {
-    QTest::addColumn<QString>("rowText");
-    QTest::addColumn<int>("code");
-
-    const QStringList &names = ModeNames();
-    QCOMPARE(names.size(), 10);
-    for (int code = 0; code < names.size(); ++code) {
-        QTest::addRow("mode %d %s", code, qPrintable(names.at(code)))
-            << EditedRowText(3, "18:30:00", "06:00:00", names.at(code)) << code;
+void ScheduleModelTest::startsWith99InitialRowsUntickedCheckableAndUnarmed() {
+    ScheduleModel schedule;
+    QAbstractItemModelTester tester(&schedule,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(schedule.rowCount(), ScheduleRowCount);
+    for (int row = 0; row < ScheduleRowCount; ++row) {
+        const QModelIndex index = schedule.index(row);
+        QCOMPARE(index.data().toString(), InitialRowText(row));
+        QCOMPARE(index.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+        QVERIFY(schedule.flags(index) & Qt::ItemIsUserCheckable);
+        QVERIFY(!(schedule.flags(index) & Qt::ItemIsEditable));
+        QCOMPARE(schedule.armedOn(row), QString());
+        QCOMPARE(schedule.armedOff(row), QString());
     }
-    QTest::newRow("initial row ends in NO") << InitialRowText(0) << 0;
-    QTest::newRow("NO in an edited row") << EditedRowText(1, "18:30:00", "06:00:00", "NO") << 0;
-    QTest::newRow("one-colon on time leaves slot 7 empty")
-        << EditedRowText(4, "12:30", "06:00:00", "巡迹二") << 0;
-    QTest::newRow("four colons split between the times still count")
-        << EditedRowText(4, "12:30:00:00", "06:00", "巡迹一") << 1;
-    QTest::newRow("full-width colons in the times split too")
-        << EditedRowText(4, "12：30：00", "06：00：00", "巡航") << 9;
-    QTest::newRow("more than eight pieces")
-        << EditedRowText(4, "12:30:00:00", "06:00:00", "巡迹一") << 0;
-    QTest::newRow("mode name with a trailing space")
-        << EditedRowText(4, "12:30:00", "06:00:00", "巡航 ") << 0;
-    QTest::newRow("mode name that only starts like one")
-        << EditedRowText(4, "12:30:00", "06:00:00", "巡迹") << 0;
-    QTest::newRow("empty text") << QString() << 0;
-    QTest::newRow("only colons") << ":::::::巡航" << 9;
-    // A time typed with a stray half of a surrogate pair is still text to split.
-    QTest::newRow("lone surrogate in a time")
-        << EditedRowText(5, QStringLiteral("18:30:00") + QChar(0xD800), "06:00:00", "巡迹二") << 2;
+    QCOMPARE(schedule.ticks(), QList<bool>(ScheduleRowCount, false));
 }
 
-void ScheduleModelTest::rowModeIsReadFromTheEighthPiece() {
-    QFETCH(QString, rowText);
-    QFETCH(int, code);
-    QCOMPARE(LookupRowMode(rowText), code);
+void ScheduleModelTest::textAndMarkAreSetIndependently() {
+    ScheduleModel schedule;
+    QSignalSpy changed(&schedule, &QAbstractItemModel::dataChanged);
+    schedule.setTicked(3, true);
+    schedule.setRowText(3, "loaded text");
+    QVERIFY(schedule.isTicked(3));
+    schedule.setTicked(3, false);
+    QCOMPARE(schedule.rowText(3), "loaded text");
+    QCOMPARE(schedule.rowTexts().at(3), "loaded text");
+    QCOMPARE(schedule.index(3).data().toString(), "loaded text");
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 3);
+
+    schedule.setTicked(98, true);
+    QCOMPARE(schedule.ticks().at(98), true);
+    QCOMPARE(schedule.ticks().count(true), 1);
+}
+
+void ScheduleModelTest::replacingARowTicksItAndKeepsTheOthers_data() {
+    QTest::addColumn<int>("row");
+    QTest::newRow("first") << 0;
+    QTest::newRow("middle") << 40;
+    QTest::newRow("last") << 98;
+}
+
+void ScheduleModelTest::replacingARowTicksItAndKeepsTheOthers() {
+    QFETCH(int, row);
+    ScheduleModel schedule;
+    // Neighbours with their own texts, marks and armed times.
+    for (int other : {0, 1, 39, 41, 97, 98}) {
+        schedule.setRowText(other, QStringLiteral("row %1").arg(other));
+        schedule.setTicked(other, other % 2 == 1);
+        schedule.arm(other, "07:00:00", "08:00:00");
+    }
+    QStringList texts = schedule.rowTexts();
+    QList<bool> marks = schedule.ticks();
+    QSignalSpy inserted(&schedule, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&schedule, &QAbstractItemModel::rowsRemoved);
+
+    const QString text = EditedRowText(row, "18:30:00", "06:00:00", "巡迹二");
+    schedule.replaceRow(row, text);
+
+    texts[row] = text;
+    marks[row] = true;
+    QCOMPARE(schedule.rowCount(), ScheduleRowCount);
+    QCOMPARE(schedule.rowTexts(), texts);
+    QCOMPARE(schedule.ticks(), marks);
+    // In place: a view keeps its rows and its current one.
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    for (int other : {0, 1, 39, 41, 97, 98}) {
+        QCOMPARE(schedule.armedOn(other), "07:00:00");
+        QCOMPARE(schedule.armedOff(other), "08:00:00");
+    }
+}
+
+void ScheduleModelTest::aViewTicksARowThroughItsCheckStateOnly() {
+    ScheduleModel schedule;
+    const QModelIndex index = schedule.index(12);
+    QVERIFY(schedule.setData(index, Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(schedule.isTicked(12));
+    QVERIFY(schedule.setData(index, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(!schedule.isTicked(12));
+    QVERIFY(!schedule.setData(index, "typed over", Qt::EditRole));
+    QVERIFY(!schedule.setData(index, "typed over", Qt::DisplayRole));
+    QCOMPARE(schedule.rowText(12), InitialRowText(12));
+}
+
+void ScheduleModelTest::rowsOutsideTheScheduleReadEmptyAndChangeNothing() {
+    ScheduleModel schedule;
+    QSignalSpy changed(&schedule, &QAbstractItemModel::dataChanged);
+    for (int row : {-1, ScheduleRowCount}) {
+        schedule.replaceRow(row, "new");
+        schedule.setRowText(row, "new");
+        schedule.setTicked(row, true);
+        schedule.arm(row, "12:00:00", "13:00:00");
+        schedule.spend({row, ScheduleAction::On});
+        QCOMPARE(schedule.rowText(row), QString());
+        QVERIFY(!schedule.isTicked(row));
+        QCOMPARE(schedule.armedOn(row), QString());
+    }
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(schedule.rowCount(), ScheduleRowCount);
+    QCOMPARE(schedule.rowText(ScheduleRowCount - 1), InitialRowText(ScheduleRowCount - 1));
+    QCOMPARE(schedule.ticks().count(true), 0);
 }
 
 QTEST_APPLESS_MAIN(ScheduleModelTest)

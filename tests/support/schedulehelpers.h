@@ -8,6 +8,7 @@
 
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulelist.h"
+#include "schedule/schedulemodel.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,14 +16,19 @@
 
 namespace tarvelo::testing {
 
+// The middle of the row's text in the list's viewport, scrolled into view.
+inline QPoint rowSpot(ScheduleList &list, int row) {
+    const QModelIndex index = list.model()->index(row, 0);
+    list.scrollTo(index);
+    return list.visualRect(index).center();
+}
+
 // A double-click on the row, as an item view sees one: a click, then the
 // second press. True if the editor came up for that row, in front.
 [[nodiscard]] inline bool openRow(AppFixture &app, int row) {
-    ScheduleList &list = app.window->scheduleList();
-    list.scrollToItem(list.item(row));
-    const QRect place = list.visualItemRect(list.item(row));
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place.center());
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, place.center());
+    const QPoint place = rowSpot(app.window->scheduleList(), row);
+    QTest::mouseClick(app.window->scheduleList().viewport(), Qt::LeftButton, {}, place);
+    QTest::mouseDClick(app.window->scheduleList().viewport(), Qt::LeftButton, {}, place);
     ScheduleEditor &editor = app.window->scheduleEditor();
     return app.window->Shuangjihang() == row && editor.isVisible() && waitUntilActive(&editor);
 }

@@ -12,8 +12,10 @@ namespace tarvelo::testing {
 
 class TcpPeer {
 public:
-    explicit TcpPeer(const QString &address, quint16 port = 4196) {
-        m_server.listen(QHostAddress(address), port);
+    explicit TcpPeer(const QString &address, quint16 port = 4196)
+        : m_address(address)
+        , m_port(port) {
+        m_server.listen(m_address, m_port);
     }
 
     bool listening() const { return m_server.isListening(); }
@@ -79,8 +81,29 @@ public:
 
     QTcpSocket *client() const { return m_client; }
 
+    // The device goes away: its side closes, and the next connection that
+    // comes is the one the peer serves.
+    void closeClient() {
+        if (!m_client)
+            return;
+        m_client->close();
+        m_client->deleteLater();
+        m_client = nullptr;
+        m_pending.clear();
+    }
+
+    // The device is switched off and on again: while away nothing answers
+    // on its address (a connect is refused); back, it listens once more.
+    void goAway() {
+        closeClient();
+        m_server.close();
+    }
+    bool comeBack() { return m_server.listen(m_address, m_port); }
+
 private:
     QTcpServer m_server;
+    QHostAddress m_address;
+    quint16 m_port;
     QTcpSocket *m_client = nullptr;
     QByteArray m_pending;
 };

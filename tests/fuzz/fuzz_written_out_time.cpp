@@ -1,6 +1,7 @@
-// Any text typed into the editor's time boxes: the test never fails on it,
-// rejects the empty text, and judges the clock's own shapes (hh:mm:ss and
-// hh:mm, two digits each) by their ranges alone.
+// Any text typed into the editor's time boxes: the check never fails on it,
+// rejects the empty text, keeps the clock's own shape (hh:mm:ss, two digits
+// each) exactly when its fields are in range, and what it writes out is
+// hh:mm:ss that it writes out unchanged.
 
 #include "fuzzsupport.h"
 #include "schedule/timecheck.h"
@@ -18,23 +19,27 @@ bool IsTwoAsciiDigits(const QString &text) {
            text[1] <= u'9';
 }
 
-// For "hh:mm:ss" or "hh:mm" with ASCII digits: whether the fields are a time
-// of day on a 24-hour clock. Nothing for any other text.
+// For "hh:mm:ss" with ASCII digits: whether the fields are a time of day on
+// a 24-hour clock. Nothing for any other text.
 std::optional<bool> ClockShapeInRange(const QString &text) {
     const QStringList fields = text.split(u':');
-    if (fields.size() < 2 || fields.size() > 3 ||
-        !std::all_of(fields.begin(), fields.end(), IsTwoAsciiDigits))
+    if (fields.size() != 3 || !std::all_of(fields.begin(), fields.end(), IsTwoAsciiDigits))
         return std::nullopt;
-    const int seconds = fields.size() == 3 ? fields[2].toInt() : 0;
-    return fields[0].toInt() <= 23 && fields[1].toInt() <= 59 && seconds <= 59;
+    return fields[0].toInt() <= 23 && fields[1].toInt() <= 59 && fields[2].toInt() <= 59;
 }
 
 void Check(const QString &text) {
-    const bool accepted = IsDateOrTime(text);
+    const std::optional<QString> written = WrittenOutTime(text);
     if (text.isEmpty())
-        FUZZ_CHECK(!accepted);
-    if (const std::optional<bool> inRange = ClockShapeInRange(text))
-        FUZZ_CHECK(accepted == *inRange);
+        FUZZ_CHECK(!written);
+    if (const std::optional<bool> inRange = ClockShapeInRange(text)) {
+        FUZZ_CHECK(bool(written) == *inRange);
+        FUZZ_CHECK(!written || *written == text);
+    }
+    if (written) {
+        FUZZ_CHECK(ClockShapeInRange(*written).value_or(false));
+        FUZZ_CHECK(WrittenOutTime(*written) == written);
+    }
 }
 
 // The texts the clock itself shows, near the ends of each field's range.
