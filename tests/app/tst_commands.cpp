@@ -62,10 +62,6 @@ void operate(AppFixture &app, const QString &control, const QString &action) {
         QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void click(AppFixture &app, const char *button) {
-    QTest::mouseClick(app.child<QPushButton>(QString::fromUtf8(button)), Qt::LeftButton);
-}
-
 // Opens the list with a click on its arrow and closes it with Escape.
 bool openAndEscape(QComboBox *list) {
     QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() - 6, list->height() / 2));

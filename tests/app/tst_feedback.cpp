@@ -32,10 +32,6 @@ QString sentEntry(const char *frame) {
     return QStringLiteral("\r\n-->发送：%1 \r\n").arg(QLatin1String(frame));
 }
 
-void click(AppFixture &app, const char *button) {
-    QTest::mouseClick(app.child<QPushButton>(QString::fromUtf8(button)), Qt::LeftButton);
-}
-
 } // namespace
 
 class FeedbackTest : public QObject {

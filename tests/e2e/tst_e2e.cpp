@@ -77,10 +77,6 @@ private:
     QString m_host;
 };
 
-void click(AppFixture &app, const char *name) {
-    QTest::mouseClick(app.child<QPushButton>(QString::fromUtf8(name)), Qt::LeftButton);
-}
-
 } // namespace
 
 class EndToEndTest : public QObject {

@@ -44,10 +44,6 @@ QString status(AppFixture &app) {
     return app.child<QLineEdit>(QStringLiteral("TxtStatus"))->text();
 }
 
-void click(AppFixture &app, const char *button) {
-    QTest::mouseClick(app.child<QPushButton>(QString::fromUtf8(button)), Qt::LeftButton);
-}
-
 // The port is named by its device path below /dev, "pts/3".
 QString portNameOf(const PtyPair &pty) {
     return QDir(QStringLiteral("/dev")).relativeFilePath(pty.slavePath());

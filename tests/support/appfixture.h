@@ -133,6 +133,11 @@ public:
     std::unique_ptr<MainWindow> window;
 };
 
+// Clicks the button of that name with the left mouse button.
+inline void click(AppFixture &app, const char *button) {
+    QTest::mouseClick(app.child<QPushButton>(QString::fromUtf8(button)), Qt::LeftButton);
+}
+
 [[nodiscard]] inline bool writeFile(const QDir &dir, const QString &name, const QByteArray &bytes) {
     QFile file(dir.filePath(name));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
