@@ -7,6 +7,8 @@
 
 #include "asnobody.h"
 #include "commands.h"
+#include "filebytes.h"
+#include "fileowner.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,17 +34,6 @@ const QStringList StateFiles{QStringLiteral("123.ini"), QStringLiteral("321.ini"
 const QString DataFolder = QStringLiteral(".local/share/Tarvelo");
 
 using StateBytes = QMap<QString, QByteArray>;
-
-QByteArray gbk(const QString &text) {
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
-}
-
-bool setOwnerAndMode(const QString &path, uid_t owner, mode_t mode) {
-    const QByteArray local = QFile::encodeName(path);
-    return ::chown(local.constData(), owner, gid_t(-1)) == 0 &&
-           ::chmod(local.constData(), mode) == 0;
-}
 
 // Takes away every write permission below (and including) the folder.
 bool makeReadOnly(const QString &folder) {

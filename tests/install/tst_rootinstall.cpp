@@ -6,6 +6,7 @@
 // but an installed copy keeps its state in root's data folder all the same.
 
 #include "commands.h"
+#include "filebytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,17 +19,14 @@
 #include <csignal>
 #include <unistd.h>
 
+using namespace tarvelo::testing;
+
 namespace {
 
 const QString Prefix = QStringLiteral(TARVELO_INSTALL_PREFIX);
 const QString BinFolder = QStringLiteral(TARVELO_INSTALL_BINDIR);
 const QStringList StateFiles{QStringLiteral("123.ini"), QStringLiteral("321.ini"),
                              QStringLiteral("322.ini")};
-
-QByteArray gbk(const QString &text) {
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
-}
 
 QByteArray readFile(const QString &path) {
     QFile file(path);

@@ -5,6 +5,8 @@
 // process, as an ordinary user where root would ignore the permissions.
 
 #include "asnobody.h"
+#include "filebytes.h"
+#include "fileowner.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,11 +46,6 @@ QString initialRowText(int row) {
 
 QString oldRowText(int row) {
     return twoDigits(row) + QStringLiteral(" 开：07:00:00   关：19:00:00   运动模式：巡航");
-}
-
-QByteArray gbk(const QString &text) {
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
 }
 
 // State files as an earlier run might have left them, each in a form that a
@@ -109,12 +106,6 @@ ProbeRun parseProbeOutput(const QByteArray &output) {
         }
     }
     return run;
-}
-
-bool setOwnerAndMode(const QString &path, uid_t owner, mode_t mode) {
-    const QByteArray local = QFile::encodeName(path);
-    return ::chown(local.constData(), owner, gid_t(-1)) == 0 &&
-           ::chmod(local.constData(), mode) == 0;
 }
 
 } // namespace

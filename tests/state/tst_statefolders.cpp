@@ -3,6 +3,8 @@
 // starting content. The choice is made as an ordinary user, since root may
 // write anywhere: as nobody when the test runs as root.
 
+#include "filebytes.h"
+#include "fileowner.h"
 #include "state/statefiles.h"
 #include "state/statefolders.h"
 
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 using namespace tarvelo;
+using namespace tarvelo::testing;
 
 namespace {
 
@@ -48,17 +51,6 @@ private:
     bool m_root;
     bool m_ok = true;
 };
-
-bool setOwnerAndMode(const QString &path, uid_t owner, mode_t mode) {
-    const QByteArray local = QFile::encodeName(path);
-    return ::chown(local.constData(), owner, gid_t(-1)) == 0 &&
-           ::chmod(local.constData(), mode) == 0;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList entries(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

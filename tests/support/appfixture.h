@@ -7,6 +7,7 @@
 #include "app/clock.h"
 #include "app/main_window.h"
 #include "app/operatormessages.h"
+#include "filebytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -136,11 +137,6 @@ public:
 // Clicks the button of that name with the left mouse button.
 inline void click(AppFixture &app, const char *button) {
     QTest::mouseClick(app.child<QPushButton>(QString::fromUtf8(button)), Qt::LeftButton);
-}
-
-[[nodiscard]] inline bool writeFile(const QDir &dir, const QString &name, const QByteArray &bytes) {
-    QFile file(dir.filePath(name));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace tarvelo::testing
