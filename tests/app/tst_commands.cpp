@@ -82,10 +82,8 @@ Q_DECLARE_METATYPE(Fields)
 class CommandsTest : public QObject {
     Q_OBJECT
 private slots:
-    void commandPutsItsFrameOnTheNetwork_data() { commandTable(); }
-    void commandPutsItsFrameOnTheNetwork();
-    void commandPutsItsFrameOnTheSerialLine_data() { commandTable(); }
-    void commandPutsItsFrameOnTheSerialLine();
+    void commandPutsItsFrameOnTheLink_data();
+    void commandPutsItsFrameOnTheLink();
     void framesSentBackToBackLeaveWholeAndInOrder();
     void nothingIsSentOrLoggedWithoutALink();
     void holdingSendsOneMoveAndReleasingOutsideStillStops_data();
@@ -107,12 +105,12 @@ private slots:
     void deviceNumberChangesTheHostOnlyWhenChosenFromTheList();
     void wheelTurnsAListOnlyWhileItHasTheFocus_data();
     void wheelTurnsAListOnlyWhileItHasTheFocus();
-
-private:
-    void commandTable();
 };
 
-void CommandsTest::commandTable() {
+// Every command over both links: each row once on the network, once on the
+// serial line.
+void CommandsTest::commandPutsItsFrameOnTheLink_data() {
+    QTest::addColumn<QString>("transport");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("action");
     QTest::addColumn<Fields>("fields");
@@ -120,8 +118,10 @@ void CommandsTest::commandTable() {
 
     auto row = [](const char *tag, const char *control, const char *action, Fields fields,
                   const char *frame) {
-        QTest::newRow(tag) << QString::fromUtf8(control) << QString::fromUtf8(action) << fields
-                           << Hex(frame);
+        for (const char *transport : {"network", "serial"})
+            QTest::addRow("%s: %s", transport, tag)
+                << QString::fromLatin1(transport) << QString::fromUtf8(control)
+                << QString::fromUtf8(action) << fields << Hex(frame);
     };
     Fields f;
     row("left press", "左", "press", f, "FF 01 00 04 3F 00 44");
@@ -147,13 +147,23 @@ void CommandsTest::commandTable() {
     row("typed address 064", "关", "click", {"064"}, "FF 40 00 0B 00 02 4D");
 }
 
-void CommandsTest::commandPutsItsFrameOnTheNetwork() {
+void CommandsTest::commandPutsItsFrameOnTheLink() {
+    QFETCH(QString, transport);
     QFETCH(QString, control);
     QFETCH(QString, action);
     QFETCH(Fields, fields);
     QFETCH(QByteArray, frame);
 
     AppFixture app;
+    if (transport == u"serial") {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        QVERIFY(connectSerial(app, pty));
+        QVERIFY(typeFields(app, fields));
+        operate(app, control, action);
+        QCOMPARE(readPty(app, pty, 7).toHex(' '), frame.toHex(' '));
+        return;
+    }
     TcpPeer peer(Host);
     QVERIFY(peer.listening());
     QVERIFY(connectNetwork(app, peer, Host));
@@ -164,21 +174,6 @@ void CommandsTest::commandPutsItsFrameOnTheNetwork() {
     QCOMPARE(app.window->commLog().text(),
              QStringLiteral("\r\n-->发送：%1\r\n")
                  .arg(QString::fromLatin1(frame.toHex(' ').toUpper() + ' ')));
-}
-
-void CommandsTest::commandPutsItsFrameOnTheSerialLine() {
-    QFETCH(QString, control);
-    QFETCH(QString, action);
-    QFETCH(Fields, fields);
-    QFETCH(QByteArray, frame);
-
-    AppFixture app;
-    PtyPair pty;
-    QVERIFY(pty.ok());
-    QVERIFY(connectSerial(app, pty));
-    QVERIFY(typeFields(app, fields));
-    operate(app, control, action);
-    QCOMPARE(readPty(app, pty, 7).toHex(' '), frame.toHex(' '));
 }
 
 void CommandsTest::framesSentBackToBackLeaveWholeAndInOrder() {
