@@ -6,6 +6,7 @@
 #include "appfixture.h"
 #include "linkhelpers.h"
 #include "operatorinput.h"
+#include "operatortexts.h"
 #include "schedulehelpers.h"
 
 #include "schedule/schedulelist.h"
@@ -181,8 +182,7 @@ void AutosaveTest::aFailedSaveSaysNothingAndTheExitStillNamesTheFiles() {
     QVERIFY(app.messages.texts.isEmpty());
 
     QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
-    QCOMPARE(app.messages.texts,
-             QStringList{QStringLiteral("以下文件未能保存：123.ini、321.ini、322.ini")});
+    QCOMPARE(app.messages.texts, QStringList{NothingSavedMessage});
     QCOMPARE(app.ended, 1);
 }
 

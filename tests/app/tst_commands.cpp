@@ -5,6 +5,7 @@
 #include "hextext.h"
 #include "linkhelpers.h"
 #include "operatorinput.h"
+#include "operatortexts.h"
 
 #include "link/linkcontroller.h"
 #include "protocol/commlog.h"
@@ -255,14 +256,14 @@ void CommandsTest::cruiseToggleLocksThePadAndSendsStartThenStop() {
     const QStringList pad = {"左上", "上", "右上", "右", "右下", "下", "左下", "左"};
 
     QTest::mouseClick(cruise, Qt::LeftButton);
-    QCOMPARE(cruise->text(), QStringLiteral("取消  巡航"));
+    QCOMPARE(cruise->text(), CruiseCancelCaption);
     QVERIFY(app.window->autoCruiseActive());
     for (const QString &name : pad)
         QVERIFY2(!app.child<QPushButton>(name)->isEnabled(), qPrintable(name));
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 
     QTest::mouseClick(cruise, Qt::LeftButton);
-    QCOMPARE(cruise->text(), QStringLiteral("自动  巡航"));
+    QCOMPARE(cruise->text(), CruiseStartCaption);
     QVERIFY(!app.window->autoCruiseActive());
     for (const QString &name : pad)
         QVERIFY2(app.child<QPushButton>(name)->isEnabled(), qPrintable(name));
@@ -273,8 +274,8 @@ void CommandsTest::cruiseWithoutALinkOnlyShowsTheMessage() {
     AppFixture app;
     auto *cruise = app.child<QPushButton>(QStringLiteral("中"));
     QTest::mouseClick(cruise, Qt::LeftButton);
-    QCOMPARE(app.messages.texts, QStringList{QStringLiteral("请先连接设备再操作!")});
-    QCOMPARE(cruise->text(), QStringLiteral("自动  巡航"));
+    QCOMPARE(app.messages.texts, QStringList{ConnectFirstMessage});
+    QCOMPARE(cruise->text(), CruiseStartCaption);
     QVERIFY(!app.window->autoCruiseActive());
     QVERIFY(app.child<QPushButton>(QStringLiteral("上"))->isEnabled());
     QCOMPARE(app.window->commLog().text(), QString());
@@ -290,11 +291,11 @@ void CommandsTest::cruiseStaysOnAcrossADisconnectUntilCancelled() {
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 
     pressConnect(app); // disconnect
-    QCOMPARE(caption(app), QStringLiteral("连   接"));
+    QCOMPARE(caption(app), ConnectCaption);
     app.messages.texts.clear();
     QTest::mouseClick(cruise, Qt::LeftButton);
-    QCOMPARE(app.messages.texts, QStringList{QStringLiteral("请先连接设备再操作!")});
-    QCOMPARE(cruise->text(), QStringLiteral("取消  巡航"));
+    QCOMPARE(app.messages.texts, QStringList{ConnectFirstMessage});
+    QCOMPARE(cruise->text(), CruiseCancelCaption);
     QVERIFY(!app.child<QPushButton>(QStringLiteral("左"))->isEnabled());
 
     TcpPeer again(QStringLiteral("127.0.2.2"));
@@ -317,7 +318,7 @@ void CommandsTest::cruiseCaptionChangesOnlyWithTheFrameThatSaysSo() {
     // With no address to start it at, no cruise is shown.
     QVERIFY(typeInto(address, QStringLiteral("abc"), 40));
     QTest::mouseClick(cruise, Qt::LeftButton);
-    QCOMPARE(cruise->text(), QStringLiteral("自动  巡航"));
+    QCOMPARE(cruise->text(), CruiseStartCaption);
     QVERIFY(left->isEnabled());
     QVERIFY(isMarked(address));
     QCOMPARE(peer.readFor(30), QByteArray());
@@ -330,7 +331,7 @@ void CommandsTest::cruiseCaptionChangesOnlyWithTheFrameThatSaysSo() {
     // window goes on saying so until the stop has gone out.
     QVERIFY(typeInto(address, QString(), 40));
     QTest::mouseClick(cruise, Qt::LeftButton);
-    QCOMPARE(cruise->text(), QStringLiteral("取消  巡航"));
+    QCOMPARE(cruise->text(), CruiseCancelCaption);
     QVERIFY(app.window->autoCruiseActive());
     QVERIFY(!left->isEnabled());
     QVERIFY(isMarked(address));
@@ -339,7 +340,7 @@ void CommandsTest::cruiseCaptionChangesOnlyWithTheFrameThatSaysSo() {
     QVERIFY(typeInto(address, QStringLiteral("01"), 40));
     QTest::mouseClick(cruise, Qt::LeftButton);
     QCOMPARE(peer.read(7).toHex(' '), Hex("FF 01 00 00 00 00 01").toHex(' '));
-    QCOMPARE(cruise->text(), QStringLiteral("自动  巡航"));
+    QCOMPARE(cruise->text(), CruiseStartCaption);
     QVERIFY(left->isEnabled());
     QVERIFY(app.messages.texts.isEmpty());
 }
@@ -437,9 +438,8 @@ void CommandsTest::deviceNumberOnTheNetworkDisconnectsAndRewritesTheHost() {
     auto *host = app.child<QLineEdit>(QStringLiteral("设备IP"));
     QCOMPARE(host->text(), QStringLiteral("127.0.2.5"));
     QVERIFY(host->isEnabled());
-    QCOMPARE(caption(app), QStringLiteral("连   接"));
-    QCOMPARE(app.child<QLineEdit>(QStringLiteral("TxtStatus"))->text(),
-             QStringLiteral("设备已断开连接"));
+    QCOMPARE(caption(app), ConnectCaption);
+    QCOMPARE(app.child<QLineEdit>(QStringLiteral("TxtStatus"))->text(), DeviceChangedStatus);
     QVERIFY(app.child<QCheckBox>(QStringLiteral("串口"))->isEnabled());
     QVERIFY(app.child<QComboBox>(QStringLiteral("ComboComm"))->isEnabled());
     QVERIFY(!app.window->linkController().linkActive());
@@ -470,8 +470,7 @@ void CommandsTest::deviceNumberRewritesOnlyHostTextsItCanRead() {
     QVERIFY(typeInto(box, host));
     QVERIFY(chooseInOpenList(app.child<QComboBox>(QStringLiteral("探照灯")), number));
     QCOMPARE(box->text(), rewritten);
-    QCOMPARE(app.child<QLineEdit>(QStringLiteral("TxtStatus"))->text(),
-             QStringLiteral("设备已断开连接"));
+    QCOMPARE(app.child<QLineEdit>(QStringLiteral("TxtStatus"))->text(), DeviceChangedStatus);
     QVERIFY(app.messages.texts.isEmpty());
 }
 

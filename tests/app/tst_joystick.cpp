@@ -8,6 +8,7 @@
 #include "inputdevices.h"
 #include "linkhelpers.h"
 #include "operatorinput.h"
+#include "operatortexts.h"
 #include "tcppeer.h"
 #include "virtualstick.h"
 
@@ -440,7 +441,7 @@ void JoystickTest::disconnectingWhileTheStickHoldsTheHeadMovingStopsItFirst() {
     QCOMPARE(session.peer.read(7).toHex(' '), FullRightBytes.toHex(' '));
 
     pressConnect(session.app); // 断开连接, the stick still held right
-    QCOMPARE(caption(session.app), QStringLiteral("连   接"));
+    QCOMPARE(caption(session.app), ConnectCaption);
     QCOMPARE(session.peer.readFor(150).toHex(' '), StopBytes.toHex(' '));
 }
 

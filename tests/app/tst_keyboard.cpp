@@ -7,6 +7,7 @@
 #include "hextext.h"
 #include "linkhelpers.h"
 #include "operatorinput.h"
+#include "operatortexts.h"
 
 #include "app/aboutwindow.h"
 #include "schedule/schedulelist.h"
@@ -448,7 +449,7 @@ void KeyboardTest::heldKeyIsStoppedBeforeTheLinkGoesDown() {
     // The other hand takes the mouse to 断开连接 while the key is held.
     pressConnect(app);
     QCOMPARE(peer.read(7).toHex(' '), Stop.toHex(' '));
-    QCOMPARE(caption(app), QStringLiteral("连   接"));
+    QCOMPARE(caption(app), ConnectCaption);
     QVERIFY(!padButton(app, "上")->isDown());
 
     // Up again on another link, the key still held: it moves nothing, and

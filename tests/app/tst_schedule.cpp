@@ -5,6 +5,7 @@
 #include "appfixture.h"
 #include "hextext.h"
 #include "linkhelpers.h"
+#include "operatortexts.h"
 #include "schedulehelpers.h"
 
 #include "journal/journal.h"
@@ -407,8 +408,7 @@ void ScheduleTest::exitThatCannotWriteTellsWhichFilesAndStillEnds() {
     AppFixture app;
     QVERIFY(app.folder.remove()); // the folder is gone when the operator leaves
     QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
-    QCOMPARE(app.messages.texts,
-             QStringList{QStringLiteral("以下文件未能保存：123.ini、321.ini、322.ini")});
+    QCOMPARE(app.messages.texts, QStringList{NothingSavedMessage});
     QCOMPARE(app.ended, 1);
 }
 

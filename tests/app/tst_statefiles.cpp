@@ -3,6 +3,7 @@
 // line ends, a missing codec, and an end request while the exit's box is up.
 
 #include "appfixture.h"
+#include "operatortexts.h"
 
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulelist.h"
@@ -318,8 +319,7 @@ void StateFilesTest::missingCodecLeavesTheOldFilesAndNamesThem() {
     QCOMPARE(app.child<QLineEdit>(QStringLiteral("设备IP"))->text(), QString());
 
     pressExit(app);
-    QCOMPARE(app.messages.texts,
-             QStringList{QStringLiteral("以下文件未能保存：123.ini、321.ini、322.ini")});
+    QCOMPARE(app.messages.texts, QStringList{NothingSavedMessage});
     QCOMPARE(app.ended, 1);
     for (const QString &name : StateFiles)
         QCOMPARE(app.stateFile(name), old[name]);

@@ -1,4 +1,5 @@
 #include "asnobody.h"
+#include "operatortexts.h"
 
 #include "link/linkcontroller.h"
 #include "link/networklink.h"
@@ -35,10 +36,6 @@ const QString SilentHost = QStringLiteral("127.0.0.44");
 // A device that takes no more connections: its queue is full, so a new
 // connection is never answered.
 const QString FullHost = QStringLiteral("127.0.20.1");
-
-const QString Connect = QStringLiteral("连   接");
-const QString Disconnect = QStringLiteral("断开连接");
-const QString Connected = QStringLiteral("设 备 已 连 接 ！ ！ ！");
 
 // The enabled transport controls of a view, one letter each: s 串口,
 // n 网络, f 搜索, p ComboComm, h 设备IP.
@@ -259,158 +256,157 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
     const QString closed = QStringLiteral("{free}，已关闭");
     const QString serialReady = QStringLiteral("串口已就绪");
     const QString networkReady = QStringLiteral("网络已就绪");
-    const QString networkDown = QStringLiteral("连接已断开...");
-    const QString deviceChanged = QStringLiteral("设备已断开连接");
     const QString connectedTo = QStringLiteral("已连接到 : ") + DeviceHost;
     const QString busy = QStringLiteral("{busy}已被其它程序打开，请选择其它串口！");
     const QString serialLost = QStringLiteral("串口断开，正在重新打开 {free}");
     const QString networkLost = QStringLiteral("连接中断，正在重新连接 %1").arg(DeviceHost);
     const QStringList none;
-    const QStringList once{Connected};
-    const QStringList twice{Connected, Connected};
+    const QStringList once{ConnectedMessage};
+    const QStringList twice{ConnectedMessage, ConnectedMessage};
 
     // Serial transport.
     QTest::newRow("start-up ticks 串口: serial ready")
         << "serial" << State::SerialReady << false << "S"
-        << "snfp" << false << Connect << serialReady << none;
+        << "snfp" << false << ConnectCaption << serialReady << none;
     QTest::newRow("press opens the port") << "serial press" << State::SerialOpen << true << "S"
-                                          << "" << true << Disconnect << opened << once;
+                                          << "" << true << DisconnectCaption << opened << once;
     QTest::newRow("second press closes it and enables 设备IP")
         << "serial press press" << State::SerialReady << false << "S"
-        << "snfph" << false << Connect << closed << once;
+        << "snfph" << false << ConnectCaption << closed << once;
     QTest::newRow("port held by another program: busy message, still ready")
         << "serial port:busy press" << State::SerialReady << false << "S"
-        << "snfp" << false << Connect << "无法打开串口 {busy}：已被其它程序打开"
+        << "snfp" << false << ConnectCaption << "无法打开串口 {busy}：已被其它程序打开"
         << QStringList{busy};
     QTest::newRow("after the busy message the next press connects")
         << "serial port:busy press port:free press" << State::SerialOpen << true << "S"
-        << "" << true << Disconnect << opened << QStringList{busy, Connected};
+        << "" << true << DisconnectCaption << opened << QStringList{busy, ConnectedMessage};
     // A failed connect says why in the status, without a message.
     QTest::newRow("missing port stalls without a message")
         << "serial port:missing press" << State::SerialStalled << true << "S"
-        << "snfp" << false << Connect << "无法打开串口 {missing}：串口不存在" << none;
+        << "snfp" << false << ConnectCaption << "无法打开串口 {missing}：串口不存在" << none;
     QTest::newRow("regular file stalls")
         << "serial port:file press" << State::SerialStalled << true << "S"
-        << "snfp" << false << Connect << "无法打开串口 {file}：不是可用的串口设备" << none;
+        << "snfp" << false << ConnectCaption << "无法打开串口 {file}：不是可用的串口设备" << none;
     QTest::newRow("two-character name stalls")
         << "serial port:ab press" << State::SerialStalled << true << "S"
-        << "snfp" << false << Connect << "无法打开串口：“ab”不是有效的串口名" << none;
+        << "snfp" << false << ConnectCaption << "无法打开串口：“ab”不是有效的串口名" << none;
     QTest::newRow("COM alone stalls")
         << "serial port:COM press" << State::SerialStalled << true << "S"
-        << "snfp" << false << Connect << "无法打开串口 COM：串口不存在" << none;
+        << "snfp" << false << ConnectCaption << "无法打开串口 COM：串口不存在" << none;
     QTest::newRow("no port named stalls")
         << "serial port:empty press" << State::SerialStalled << true << "S"
-        << "snfp" << false << Connect << "无法打开串口：未选择串口" << none;
+        << "snfp" << false << ConnectCaption << "无法打开串口：未选择串口" << none;
     QTest::newRow("press after a stall shows the failed port closed")
         << "serial port:missing press press" << State::SerialReady << false << "S"
-        << "snfph" << false << Connect << "{missing}，已关闭" << none;
+        << "snfph" << false << ConnectCaption << "{missing}，已关闭" << none;
     QTest::newRow("a name that cannot be read leaves the port that was held")
         << "serial press press port:ab press press" << State::SerialReady << false << "S"
-        << "snfph" << false << Connect << closed << once;
+        << "snfph" << false << ConnectCaption << closed << once;
     // 设备IP, enabled by the serial disconnect, is left as it was.
     QTest::newRow("only the press after that connects again")
         << "serial port:missing press press port:free press" << State::SerialOpen << true << "S"
-        << "h" << true << Disconnect << opened << once;
+        << "h" << true << DisconnectCaption << opened << once;
     // A port lost underneath is opened again; the caption keeps the
     // operator's intent.
     QTest::newRow("port vanishing while open is opened again")
         << "serial press unplug" << State::SerialRebuilding << true << "S"
-        << "" << false << Disconnect << serialLost << once;
+        << "" << false << DisconnectCaption << serialLost << once;
     QTest::newRow("disconnect while the port is opened again")
         << "serial press unplug press" << State::SerialReady << false << "S"
-        << "snfph" << false << Connect << closed << once;
+        << "snfph" << false << ConnectCaption << closed << once;
     QTest::newRow("after that the next press connects another port")
         << "serial press unplug press port:spare press" << State::SerialOpen << true << "S"
-        << "h" << true << Disconnect << "{spare}，已打开，9600,N,8,1" << twice;
+        << "h" << true << DisconnectCaption << "{spare}，已打开，9600,N,8,1" << twice;
 
     // Choosing the transport.
     QTest::newRow("click on 网络: network ready")
         << "serial network" << State::NetworkReady << false << "N"
-        << "snfh" << false << Connect << networkReady << none;
+        << "snfh" << false << ConnectCaption << networkReady << none;
     QTest::newRow("click on the ticked 串口 switches to network")
         << "serial serial-" << State::NetworkReady << false << "N"
-        << "snfh" << false << Connect << networkReady << none;
+        << "snfh" << false << ConnectCaption << networkReady << none;
     QTest::newRow("click on the ticked 网络 switches to serial")
         << "serial network network-" << State::SerialReady << false << "S"
-        << "snfp" << false << Connect << serialReady << none;
+        << "snfp" << false << ConnectCaption << serialReady << none;
     QTest::newRow("stalled serial can switch to network")
         << "serial port:missing press network" << State::NetworkReady << false << "N"
-        << "snfh" << false << Connect << networkReady << none;
+        << "snfh" << false << ConnectCaption << networkReady << none;
     QTest::newRow("after a serial disconnect 设备IP stays enabled on network")
         << "serial press press network" << State::NetworkReady << false << "N"
-        << "snfh" << false << Connect << networkReady << once;
+        << "snfh" << false << ConnectCaption << networkReady << once;
 
     // Network transport.
     QTest::newRow("press asks to connect and waits")
         << "serial network press" << State::NetworkConnecting << true << "N"
-        << "snfh" << false << Connect << networkReady << none;
+        << "snfh" << false << ConnectCaption << networkReady << none;
     QTest::newRow("the device accepts: connected")
         << "serial network press accept" << State::NetworkConnected << true << "N"
-        << "" << true << Disconnect << connectedTo << once;
+        << "" << true << DisconnectCaption << connectedTo << once;
     QTest::newRow("press while connected disconnects")
         << "serial network press accept press" << State::NetworkReady << false << "N"
-        << "snfh" << false << Connect << networkDown << once;
+        << "snfh" << false << ConnectCaption << NetworkDownStatus << once;
     QTest::newRow("refused connection says so and stays asked for")
         << "serial network host:silent press refused" << State::NetworkConnecting << true << "N"
-        << "snfh" << false << Connect << QStringLiteral("无法连接到 %1：连接被拒绝").arg(SilentHost)
-        << none;
+        << "snfh" << false << ConnectCaption
+        << QStringLiteral("无法连接到 %1：连接被拒绝").arg(SilentHost) << none;
     QTest::newRow("a device that never answers: given up with the reason")
         << "serial network host:full press failed" << State::NetworkConnecting << true << "N"
-        << "snfh" << false << Connect << QStringLiteral("无法连接到 %1：设备无应答").arg(FullHost)
-        << none;
+        << "snfh" << false << ConnectCaption
+        << QStringLiteral("无法连接到 %1：设备无应答").arg(FullHost) << none;
     QTest::newRow("press after an attempt given up ends it")
         << "serial network host:full press failed press" << State::NetworkReady << false << "N"
-        << "snfh" << false << Connect << networkDown << none;
+        << "snfh" << false << ConnectCaption << NetworkDownStatus << none;
     QTest::newRow("press after a refused attempt ends it")
         << "serial network host:silent press refused press" << State::NetworkReady << false << "N"
-        << "snfh" << false << Connect << networkDown << none;
+        << "snfh" << false << ConnectCaption << NetworkDownStatus << none;
     QTest::newRow("host that is no address ends the press at once")
         << "serial network host:not-an-address press" << State::NetworkConnecting << true << "N"
-        << "snfh" << false << Connect << "无法连接：“not-an-address”不是有效的 IP 地址" << none;
+        << "snfh" << false << ConnectCaption << "无法连接：“not-an-address”不是有效的 IP 地址"
+        << none;
     QTest::newRow("empty host ends the press at once")
         << "serial network host:empty press" << State::NetworkConnecting << true << "N"
-        << "snfh" << false << Connect << "无法连接：未填写 IP 地址" << none;
+        << "snfh" << false << ConnectCaption << "无法连接：未填写 IP 地址" << none;
     QTest::newRow("empty host, then press: network ready")
         << "serial network host:empty press press" << State::NetworkReady << false << "N"
-        << "snfh" << false << Connect << networkDown << none;
+        << "snfh" << false << ConnectCaption << NetworkDownStatus << none;
     QTest::newRow("串口 while connecting drops the attempt")
         << "serial network press serial" << State::SerialReady << false << "S"
-        << "snfp" << false << Connect << serialReady << none;
+        << "snfp" << false << ConnectCaption << serialReady << none;
     // A connection the device closed is made again; no second message.
     QTest::newRow("device closing the connection: it is made again")
         << "serial network press accept drop" << State::NetworkRebuilding << true << "N"
-        << "" << false << Disconnect << networkLost << once;
+        << "" << false << DisconnectCaption << networkLost << once;
     QTest::newRow("the device takes it again: connected, no message")
         << "serial network press accept drop accept" << State::NetworkConnected << true << "N"
-        << "" << true << Disconnect << connectedTo << once;
+        << "" << true << DisconnectCaption << connectedTo << once;
     QTest::newRow("disconnect while the connection is made again")
         << "serial network press accept stop drop press" << State::NetworkReady << false << "N"
-        << "snfh" << false << Connect << networkDown << once;
+        << "snfh" << false << ConnectCaption << NetworkDownStatus << once;
     QTest::newRow("device number while the connection is made again")
         << "serial network press accept stop drop device" << State::NetworkReady << false << "N"
-        << "snfph" << false << Connect << deviceChanged << once;
+        << "snfph" << false << ConnectCaption << DeviceChangedStatus << once;
     QTest::newRow("after a disconnect the next press connects")
         << "serial network press accept drop press press accept" << State::NetworkConnected << true
         << "N"
-        << "" << true << Disconnect << connectedTo << twice;
+        << "" << true << DisconnectCaption << connectedTo << twice;
 
     // Device number selection.
     QTest::newRow("device number while connected disconnects")
         << "serial network press accept device" << State::NetworkReady << false << "N"
-        << "snfph" << false << Connect << deviceChanged << once;
+        << "snfph" << false << ConnectCaption << DeviceChangedStatus << once;
     QTest::newRow("device number while connecting drops the attempt")
         << "serial network press device" << State::NetworkReady << false << "N"
-        << "snfph" << false << Connect << deviceChanged << none;
+        << "snfph" << false << ConnectCaption << DeviceChangedStatus << none;
     QTest::newRow("device number while ready")
         << "serial network device" << State::NetworkReady << false << "N"
-        << "snfph" << false << Connect << deviceChanged << none;
+        << "snfph" << false << ConnectCaption << DeviceChangedStatus << none;
     QTest::newRow("device number on serial changes nothing")
         << "serial device" << State::SerialReady << false << "S"
-        << "snfp" << false << Connect << serialReady << none;
+        << "snfp" << false << ConnectCaption << serialReady << none;
     QTest::newRow("after a device number the next press connects")
         << "serial network press accept device press accept" << State::NetworkConnected << true
         << "N"
-        << "" << true << Disconnect << connectedTo << twice;
+        << "" << true << DisconnectCaption << connectedTo << twice;
 }
 
 void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable() {
@@ -467,7 +463,7 @@ void LinkControllerTest::theWindowSeesTheLinkUpBeforeTheConnectMessage() {
     bench.controller.serialClicked(true);
     bench.controller.press(bench.port(QStringLiteral("free")), QString());
     QCOMPARE(atMessage.size(), 1);
-    QCOMPARE(atMessage[0].caption, Disconnect);
+    QCOMPARE(atMessage[0].caption, DisconnectCaption);
     QVERIFY(atMessage[0].switchOn);
     QCOMPARE(atMessage[0].status, bench.expand(QStringLiteral("{free}，已打开，9600,N,8,1")));
     // The boxes are disabled only once the operator has closed the message.
@@ -480,7 +476,7 @@ void LinkControllerTest::theWindowSeesTheLinkUpBeforeTheConnectMessage() {
     QVERIFY(bench.waitForState(State::NetworkConnected));
     QCOMPARE(atMessage.size(), 2);
     QCOMPARE(atMessage[1], bench.controller.view());
-    QCOMPARE(atMessage[1].caption, Disconnect);
+    QCOMPARE(atMessage[1].caption, DisconnectCaption);
 }
 
 void LinkControllerTest::aPortLostDuringTheMessageIsOpenedAgainAfterIt() {
@@ -498,7 +494,7 @@ void LinkControllerTest::aPortLostDuringTheMessageIsOpenedAgainAfterIt() {
     QCOMPARE(bench.controller.state(), State::SerialRebuilding);
     QVERIFY(bench.controller.linkActive());
     QCOMPARE(EnabledLetters(bench.controller.view()), QString());
-    QCOMPARE(bench.controller.view().caption, Disconnect);
+    QCOMPARE(bench.controller.view().caption, DisconnectCaption);
     QVERIFY(!bench.controller.view().switchOn);
     QVERIFY(!bench.serial.isOpen());
 
@@ -551,7 +547,7 @@ void LinkControllerTest::aDeviceThatGoesAwayAndReturnsIsConnectedAgainAndTakesFr
     // Away for a while: several attempts are refused, each in silence.
     QVERIFY(QTest::qWaitFor([&] { return failures.count() >= 2; }, 10000));
     QCOMPARE(bench.controller.state(), State::NetworkRebuilding);
-    QCOMPARE(bench.controller.view().caption, Disconnect);
+    QCOMPARE(bench.controller.view().caption, DisconnectCaption);
     QVERIFY(bench.controller.connectedLink() == nullptr);
 
     bench.device = nullptr;
@@ -559,7 +555,7 @@ void LinkControllerTest::aDeviceThatGoesAwayAndReturnsIsConnectedAgainAndTakesFr
     QVERIFY(bench.waitForState(State::NetworkConnected));
     QCOMPARE(lost, (QList<QVariantList>{{DeviceHost}}));
     QCOMPARE(restored, (QList<QVariantList>{{DeviceHost}}));
-    QCOMPARE(bench.messages, QStringList{Connected}); // the first connect's only
+    QCOMPARE(bench.messages, QStringList{ConnectedMessage}); // the first connect's only
     QCOMPARE(bench.controller.view().status, QStringLiteral("已连接到 : ") + DeviceHost);
 
     QVERIFY(bench.controller.connectedLink() == &bench.network);
@@ -615,7 +611,7 @@ void LinkControllerTest::aDeviceThatHangsUpAtOnceGetsNoConnectedMessage() {
     ::close(listener);
     QVERIFY(reset);
     QCOMPARE(bench.messages, QStringList());
-    QCOMPARE(bench.controller.view().caption, Disconnect);
+    QCOMPARE(bench.controller.view().caption, DisconnectCaption);
     QVERIFY(!bench.controller.view().switchOn);
 }
 
@@ -642,8 +638,8 @@ void LinkControllerTest::aPortBehindALinkIsOpenedAgainWhereTheLinkNowPoints() {
 
     QCOMPARE(lost, (QList<QVariantList>{{name}}));
     QCOMPARE(restored, (QList<QVariantList>{{name}}));
-    QCOMPARE(bench.messages, QStringList{Connected});
-    QCOMPARE(bench.controller.view().caption, Disconnect);
+    QCOMPARE(bench.messages, QStringList{ConnectedMessage});
+    QCOMPARE(bench.controller.view().caption, DisconnectCaption);
     QCOMPARE(bench.controller.view().status, name + QStringLiteral("，已打开，9600,N,8,1"));
     QVERIFY(bench.controller.connectedLink() == &bench.serial);
     QVERIFY(bench.serial.send(QByteArray("\xFF\x01\x00\x00\x00\x00\x01", 7)));

@@ -8,6 +8,7 @@
 #include "hextext.h"
 #include "linkhelpers.h"
 #include "operatorinput.h"
+#include "operatortexts.h"
 #include "reliability.h"
 
 #include "link/linkcontroller.h"
@@ -33,9 +34,6 @@ namespace {
 
 const QString FirstHost = QStringLiteral("127.0.4.1");
 const QString SecondHost = QStringLiteral("127.0.4.2");
-const QString ConnectCaption = QStringLiteral("连   接");
-const QString NetworkDownStatus = QStringLiteral("连接已断开...");
-const QString ConnectedMessage = QStringLiteral("设 备 已 连 接 ！ ！ ！");
 const char *LampOn = "FF 00 00 09 00 02 0B";
 const char *LampOff = "FF 00 00 0B 00 02 0D";
 const char *PanReply = "FF 01 00 59 23 28 A5";

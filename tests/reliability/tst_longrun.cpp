@@ -6,6 +6,7 @@
 #include "appfixture.h"
 #include "linkhelpers.h"
 #include "operatorinput.h"
+#include "operatortexts.h"
 #include "reliability.h"
 #include "schedulehelpers.h"
 
@@ -25,8 +26,6 @@ using namespace tarvelo::testing;
 namespace {
 
 const QString Host = QStringLiteral("127.0.4.50");
-const QString ConnectedMessage = QStringLiteral("设 备 已 连 接 ！ ！ ！");
-const QString NetworkDownStatus = QStringLiteral("连接已断开...");
 const QDateTime Start(QDate(2024, 3, 9), QTime(6, 0, 0));
 constexpr int SimulatedSeconds = 26 * 3600;
 constexpr int FirstArmedRows = 40;
@@ -327,7 +326,7 @@ void LongRunTest::checkDeviceAndReconnect(int second) {
     m_expected.clear();
 
     pressConnect(*m_app);
-    QCOMPARE(caption(*m_app), QStringLiteral("连   接"));
+    QCOMPARE(caption(*m_app), ConnectCaption);
     QCOMPARE(m_app->child<QLineEdit>(QStringLiteral("TxtStatus"))->text(), NetworkDownStatus);
     const int before = m_framesSent;
     operate(m_commands[0]);

@@ -7,6 +7,7 @@
 #include "asnobody.h"
 #include "filebytes.h"
 #include "fileowner.h"
+#include "operatortexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,6 @@ const QStringList StateFiles{AddressFile, RowsFile, FlagsFile};
 
 const QString OldAddress = QStringLiteral("127.0.4.8"); // a text only, never connected
 const QString NewAddress = QStringLiteral("127.0.4.9");
-const QString NotSavedPrefix = QStringLiteral("以下文件未能保存：");
 constexpr uid_t NobodyId = 65534;
 constexpr int RowCount = 99;
 const QList<int> OldTickedRows{0, 5};

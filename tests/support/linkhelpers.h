@@ -5,6 +5,7 @@
 
 #include "appfixture.h"
 #include "operatorinput.h"
+#include "operatortexts.h"
 #include "pty.h"
 #include "tcppeer.h"
 
@@ -17,8 +18,6 @@
 #include <QSerialPort>
 
 namespace tarvelo::testing {
-
-inline const QString DisconnectCaption = QStringLiteral("断开连接");
 
 inline QString caption(AppFixture &app) {
     return app.child<QPushButton>(QStringLiteral("连接And断开连接"))->text();
