@@ -114,6 +114,7 @@ public:
         });
     }
     bool listening() const { return m_server.isListening(); }
+    QString listenError() const { return m_server.errorString(); }
     int connections() const { return m_connections; }
 
     // Everything received since the last call, once `count` bytes are in.
@@ -350,7 +351,7 @@ void LongRunTest::checkEveryTimeFiredOnce() {
 }
 
 void LongRunTest::dayAndMoreOfScheduleCommandsAndReconnects() {
-    QVERIFY(m_device.listening());
+    QVERIFY2(m_device.listening(), qPrintable(m_device.listenError()));
     QVERIFY(bringUp());
     m_app->clock.time = Start;
     arm(firstArming(), 0);
