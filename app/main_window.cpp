@@ -437,12 +437,10 @@ bool MainWindow::keepOriginalBeforeSave(const QString &path) {
     if (!kept->isEmpty()) {
         const QString label = QStringLiteral("已保留原文件：");
         QString shown = QDir::toNativeSeparators(*kept);
-        // An entry that would reach the log's limit would vanish with it.
-        if (m_log->contentRoom(label) < shown.size())
-            m_log->clear();
-        if (m_log->contentRoom(label) < shown.size())
+        // A path too long for even an empty log is shown by its name.
+        if (CommLog::roomInEmptyLog(label) < shown.size())
             shown = QFileInfo(*kept).fileName();
-        m_log->appendEntry(label, shown);
+        m_log->appendNotice(label, shown);
     }
     return true;
 }
@@ -533,7 +531,7 @@ void MainWindow::pressConnect() {
 
 void MainWindow::logLinkEvent(const QString &label, const QString &peer) {
     const QString time = m_services.clock->now().toString(QStringLiteral("HH:mm:ss"));
-    m_log->appendEntry(label, peer + QStringLiteral("，") + time);
+    m_log->appendNotice(label, peer + QStringLiteral("，") + time);
 }
 
 // ---- Commands and feedback ------------------------------------------------
@@ -610,21 +608,12 @@ void MainWindow::recordLinkState() {
         m_linkJournal->connected(m_serial->displayName());
         break;
     case LinkController::State::NetworkConnected:
-        m_linkJournal->connected(networkPeer());
+        m_linkJournal->connected(m_network->peerName());
         break;
     default:
         m_linkJournal->lost();
         break;
     }
-}
-
-QString MainWindow::networkPeer() const {
-    QTcpSocket *socket = m_network->socket();
-    const QHostAddress address = socket->peerAddress();
-    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                             ? u'[' + address.toString() + u']'
-                             : address.toString();
-    return host + u':' + QString::number(socket->peerPort());
 }
 
 // ---- Schedule -------------------------------------------------------------

@@ -122,7 +122,6 @@ private:
     // The journal's view of the link: up (with its peer), lost, taken down.
     void connectJournal();
     void recordLinkState();
-    QString networkPeer() const;
 
     ScheduleEditor &editor();
     void rowDoubleClicked(int row);

@@ -133,4 +133,12 @@ void NetworkLink::onDisconnected() {
     emit lost();
 }
 
+QString NetworkLink::peerName() const {
+    const QHostAddress address = m_socket.peerAddress();
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? u'[' + address.toString() + u']'
+                             : address.toString();
+    return host + u':' + QString::number(m_socket.peerPort());
+}
+
 } // namespace tarvelo

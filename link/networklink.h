@@ -48,6 +48,8 @@ public:
     bool send(const QByteArray &bytes) override;
     // Connected, and no close or reset of the device waits unread.
     bool peerStillThere() const;
+    // The device as host:port ([host]:port for IPv6), as the journal names it.
+    QString peerName() const;
 
 signals:
     void connected();

@@ -18,8 +18,18 @@ void CommLog::appendEntry(const QString &label, const QString &content) {
     emit textChanged(m_text);
 }
 
+void CommLog::appendNotice(const QString &label, const QString &content) {
+    if (contentRoom(label) < content.size())
+        m_text.clear();
+    appendEntry(label, content);
+}
+
 qsizetype CommLog::contentRoom(const QString &label) const {
-    return Limit - 1 - m_text.size() - label.size() - 2 * LineEnd.size();
+    return roomInEmptyLog(label) - m_text.size();
+}
+
+qsizetype CommLog::roomInEmptyLog(const QString &label) {
+    return Limit - 1 - label.size() - 2 * LineEnd.size();
 }
 
 void CommLog::LogSentFrame(const Frame &frame) {

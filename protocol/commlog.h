@@ -29,8 +29,14 @@ public:
     // The longest content an entry with this label can have and still be
     // kept; below 0 when none can.
     qsizetype contentRoom(const QString &label) const;
+    // The same in an empty log.
+    static qsizetype roomInEmptyLog(const QString &label);
 
     void appendEntry(const QString &label, const QString &content);
+    // A notice for the operator (a link lost or back, a file kept): where it
+    // would reach the limit and vanish with the rest, the log is emptied
+    // first, so the notice stays in sight.
+    void appendNotice(const QString &label, const QString &content);
     void LogSentFrame(const Frame &frame);
     void clear();
 

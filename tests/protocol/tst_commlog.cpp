@@ -21,6 +21,7 @@ private slots:
     void textReaching512CharactersIsEmptied_data();
     void textReaching512CharactersIsEmptied();
     void textChangedReportsEveryChangeIncludingClear();
+    void noticeThatWouldReachTheLimitStaysInSight();
 };
 
 void CommLogTest::sentFrameIsAnEmptyLineLabelBytesAndLineEnd() {
@@ -94,6 +95,23 @@ void CommLogTest::textChangedReportsEveryChangeIncludingClear() {
     QCOMPARE(log.text(), QString());
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.takeFirst().at(0).toString(), QString());
+}
+
+void CommLogTest::noticeThatWouldReachTheLimitStaysInSight() {
+    const QString notice = QStringLiteral("127.0.0.1，19:02:53");
+    const QString noticeEntry = QStringLiteral("\r\n==连接中断：127.0.0.1，19:02:53\r\n");
+    CommLog log;
+    log.LogSentFrame(CallPreset5);
+    log.appendNotice(CommLog::LinkLostLabel, notice);
+    QCOMPARE(log.text(), CallPreset5Entry + noticeEntry);
+
+    // Fourteen more frames leave too little room: the notice starts afresh
+    // where a plain entry would have emptied the panel with itself.
+    for (int i = 0; i < 14; ++i)
+        log.LogSentFrame(CallPreset5);
+    QVERIFY(log.contentRoom(CommLog::LinkLostLabel) < notice.size());
+    log.appendNotice(CommLog::LinkLostLabel, notice);
+    QCOMPARE(log.text(), noticeEntry);
 }
 
 QTEST_GUILESS_MAIN(CommLogTest)
