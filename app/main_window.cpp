@@ -5,9 +5,11 @@
 #include "directionbutton.h"
 #include "joystickdrive.h"
 #include "keydrive.h"
+#include "loginstartchoice.h"
 #include "operatorcommands.h"
 #include "operatormessages.h"
 #include "platformwindow.h"
+#include "schedulesleephold.h"
 #include "sessionend.h"
 #include "stateautosave.h"
 
@@ -94,7 +96,13 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     // that goes out before the link goes down stops what the keys held.
     auto *keys = new KeyDrive(this, m_controls.pad);
     connect(m_controller.get(), &LinkController::aboutToTakeDown, keys, &KeyDrive::letGoSilently);
+    new LoginStartChoice(
+        m_controls.startAtLogin, LoginStart(QCoreApplication::applicationFilePath()),
+        [this](const QString &text) { message(text); }, this);
     Load();
+    // From the rows as loaded on: none is armed until the editor's OK.
+    if (services.sleepInhibitor)
+        new ScheduleSleepHold(*m_schedule, *services.sleepInhibitor, *m_journal, this);
 }
 
 MainWindow::~MainWindow() {
