@@ -100,7 +100,7 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
         m_controls.startAtLogin, LoginStart(QCoreApplication::applicationFilePath()),
         [this](const QString &text) { message(text); }, this);
     Load();
-    // From the rows as loaded on: none is armed until the editor's OK.
+    // Asked for from the rows as loaded on.
     if (services.sleepInhibitor)
         new ScheduleSleepHold(*m_schedule, *services.sleepInhibitor, *m_journal, this);
 }
