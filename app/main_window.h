@@ -49,7 +49,8 @@ struct MainWindowServices {
     const char *stateFileCodec = GbkCodec; // their encoding, by Qt's name for it
     QString userDataFolder;           // keeps a file's original where its own folder takes none
     std::function<void()> endProgram; // the last step of the exit
-    // Held against idle sleep while a row is armed; none, none is asked for.
+    // Held against idle sleep while a row is armed; without one nothing is
+    // asked of the system.
     SleepInhibitor *sleepInhibitor = nullptr;
 };
 
