@@ -149,12 +149,14 @@ FileError OpenOwnFile(QFile &file, QIODevice::OpenMode mode) {
 #ifdef Q_OS_WIN
     // The name itself is opened, a reparse point (a link) included, and
     // looked at before anything is read or written.
-    const bool writes = mode & QIODevice::WriteOnly;
+    const bool reads = mode.testFlag(QIODevice::ReadOnly);
+    const bool writes = mode.testFlag(QIODevice::WriteOnly);
+    const bool appends = mode.testFlag(QIODevice::Append);
     DWORD access = 0;
-    if (mode & QIODevice::ReadOnly)
+    if (reads)
         access |= GENERIC_READ;
     if (writes)
-        access |= (mode & QIODevice::Append) ? FILE_APPEND_DATA : GENERIC_WRITE;
+        access |= appends ? FILE_APPEND_DATA : GENERIC_WRITE;
     const HANDLE handle =
         CreateFileW(reinterpret_cast<const wchar_t *>(file.fileName().utf16()), access,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -185,10 +187,8 @@ FileError OpenOwnFile(QFile &file, QIODevice::OpenMode mode) {
         CloseHandle(handle);
         return kind;
     }
-    int flags = _O_BINARY;
-    if (!writes)
-        flags |= _O_RDONLY;
-    if (mode & QIODevice::Append)
+    int flags = _O_BINARY | (!writes ? _O_RDONLY : reads ? _O_RDWR : _O_WRONLY);
+    if (appends)
         flags |= _O_APPEND;
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
     if (fd < 0) {
