@@ -62,6 +62,31 @@ QString EventOfLineSize(int bytes) {
     return QString(bytes - 25, u'x');
 }
 
+// A full disk as the program meets it, while it lives: the write stops part
+// way, EFBIG instead of ENOSPC, through a file size limit on this process
+// that leaves `room` more bytes for the file at `path`.
+class FullDisk {
+public:
+    FullDisk(const QString &path, qint64 room) {
+        m_known = ::getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit full{rlim_t(QFileInfo(path).size() + room), m_saved.rlim_max};
+        m_full = m_known && ::setrlimit(RLIMIT_FSIZE, &full) == 0;
+    }
+    ~FullDisk() {
+        if (m_full)
+            ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool isFull() const { return m_full; }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+    bool m_known = false;
+    bool m_full = false;
+};
+
 } // namespace
 
 class JournalTest : public QObject {
@@ -297,25 +322,18 @@ void JournalTest::linesLostWhileUnwritableAreCountedOnceItWorksAgain() {
     QCOMPARE(Events(f.day(Today)), (QStringList{"未能写入 3 行", "d"}));
 }
 
-// A full disk as the program meets it: the write stops part way, EFBIG
-// instead of ENOSPC, through a file size limit on this process.
 void JournalTest::aFullDiskCutsALineThatTheNextWriteEnds() {
     JournalFixture f;
     f.journal->record(QStringLiteral("first"));
     f.journal->flush();
-    const qint64 before = f.day(Today).size();
-
-    rlimit saved{};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit full{rlim_t(before + 40), saved.rlim_max};
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    f.journal->record(EventOfLineSize(30));
-    f.journal->record(EventOfLineSize(30)); // cut after its 10th byte
-    f.journal->record(EventOfLineSize(30));
-    f.journal->flush();
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FullDisk full(f.dayPath(Today), 40);
+        QVERIFY(full.isFull());
+        f.journal->record(EventOfLineSize(30));
+        f.journal->record(EventOfLineSize(30)); // cut after its 10th byte
+        f.journal->record(EventOfLineSize(30));
+        f.journal->flush();
+    }
 
     f.journal->record(QStringLiteral("after"));
     f.journal->flush();
@@ -331,21 +349,17 @@ void JournalTest::afterAFullDiskANewFileStartsCleanAndTimeRunsForward() {
     JournalFixture f;
     f.journal->record(QStringLiteral("first"));
     f.journal->flush();
-    const qint64 before = f.day(Today).size();
-
-    rlimit saved{};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit full{rlim_t(before + 10), saved.rlim_max};
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    // The reason as the system gives it, in the operator's words.
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(QStringLiteral("日志无法写入：%1（文件已达系统允许的大小上限）")
-                                        .arg(QDir::toNativeSeparators(f.folder))));
-    f.journal->record(EventOfLineSize(30)); // cut after its 10th byte
-    f.journal->flush();
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FullDisk full(f.dayPath(Today), 10);
+        QVERIFY(full.isFull());
+        // The reason as the system gives it, in the operator's words.
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("日志无法写入：%1（文件已达系统允许的大小上限）")
+                           .arg(QDir::toNativeSeparators(f.folder))));
+        f.journal->record(EventOfLineSize(30)); // cut after its 10th byte
+        f.journal->flush();
+    }
 
     const QDate tomorrow = Today.addDays(1);
     f.now = QDateTime(tomorrow, QTime(0, 0, 1));
