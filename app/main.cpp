@@ -54,6 +54,9 @@ int main(int argc, char *argv[]) {
     case tarvelo::SingleInstance::Claim::OtherRunning:
         messages.show(nullptr, instance.alreadyRunningMessage());
         return 0;
+    case tarvelo::SingleInstance::Claim::Blocked:
+        messages.show(nullptr, instance.blockedMessage());
+        return 0;
     }
     // The files are saved by now: the next copy may have the folder.
     services.endProgram = [&instance] {

@@ -399,6 +399,8 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
     if (m_exitStarted)
         return;
     m_exitStarted = true;
+    // A full day's journal still says how the program ended.
+    m_journal->beginEnding();
     m_autosave->stop();
     m_transmitter->stopIfMoving();
     // Both transports closed, and no rebuild of a lost link follows.
