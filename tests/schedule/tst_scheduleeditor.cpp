@@ -424,7 +424,7 @@ void ScheduleEditorTest::okHidesTheWindowBeforeItConfirms() {
 
     QCOMPARE(spy.count(), 1);
     QVERIFY(!visibleWhenConfirmed);
-    // Hidden, not closed: the next edit starts from what the window held.
+    // Hidden, not closed: the controls keep what they held.
     QCOMPARE(editor.onTimeText(), "18:30:00");
     QCOMPARE(TickedCodes(editor), QList<int>{2});
 }
