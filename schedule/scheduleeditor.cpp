@@ -93,8 +93,8 @@ ScheduleEditor::ScheduleEditor(ScheduleModel &schedule, QWidget *parent)
     buildModeFrame();
     m_okButton = Place(new QPushButton(QStringLiteral("确定"), this), QStringLiteral("退出配置"),
                        {504, 232, 73, 33});
-    // Return presses it while it has the focus, and from a time box, as the
-    // default button of a dialog; it is drawn as one.
+    // The window's default button, drawn as one: Return presses it wherever
+    // the focus is (keyPressEvent).
     m_okButton->setAutoDefault(true);
     m_okButton->setDefault(true);
     // Beside 确定, the row it writes, in line with the mode boxes.
@@ -103,10 +103,8 @@ ScheduleEditor::ScheduleEditor(ScheduleModel &schedule, QWidget *parent)
 
     // Checked when the operator is done with a box, never key by key: a
     // warning in the middle of typing would take the keys that follow.
-    for (QLineEdit *box : {m_onTime, m_offTime}) {
-        box->installEventFilter(this);
-        connect(box, &QLineEdit::returnPressed, m_okButton, &QPushButton::click);
-    }
+    m_onTime->installEventFilter(this);
+    m_offTime->installEventFilter(this);
     for (int code = 0; code < int(m_modeBoxes.size()); ++code)
         connect(m_modeBoxes[code], &QCheckBox::toggled, this,
                 [this, code](bool ticked) { chooseMode(code, ticked); });
@@ -249,8 +247,18 @@ void ScheduleEditor::finishOnceReleased(QLineEdit *box) {
     finishTimeBox(box);
 }
 
+// As in a dialog: what the focused control leaves of Return or keypad
+// Enter (a time box, a mode box; 确定 takes its own) presses 确定, and
+// Escape closes the window.
 void ScheduleEditor::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool plain = modifiers == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return && plain) ||
+        (event->key() == Qt::Key_Enter && (plain || modifiers == Qt::KeypadModifier))) {
+        m_okButton->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && plain) {
         close();
         return;
     }

@@ -39,7 +39,7 @@ public:
     QCheckBox *modeBox(int code); // Check1 .. Check10 for codes 0 .. 9; else null
 
 signals:
-    // 退出配置 was pressed (a click, Return on it or in a time box) with
+    // 退出配置 was pressed (a click, Return anywhere in the window) with
     // both times readable; the window has been hidden already. The receiver
     // names the row to write (writeRow).
     void confirmed();
@@ -51,6 +51,7 @@ signals:
 protected:
     // The title bar's close, and Escape: hides the window and puts the
     // controls back to their first state; armed times and Yundongmoshi stay.
+    // Return presses 确定.
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // The time boxes are checked when the focus leaves them.

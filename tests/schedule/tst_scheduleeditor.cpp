@@ -115,8 +115,8 @@ private slots:
     void everyOpenTakesTheTypedTimesWhateverClosedItLast_data();
     void everyOpenTakesTheTypedTimesWhateverClosedItLast();
     void opensShowingTheRowsOwnTimesModeAndName();
-    void returnInATimeBoxPressesOk_data();
-    void returnInATimeBoxPressesOk();
+    void returnAnywherePressesOk_data();
+    void returnAnywherePressesOk();
 };
 
 void ScheduleEditorTest::startsWithZeroTimesNoModeAndItsNamedControls() {
@@ -576,26 +576,31 @@ void ScheduleEditorTest::opensShowingTheRowsOwnTimesModeAndName() {
     shows("12:30", "8:5:0", 9, "编辑第 42 行");
 }
 
-void ScheduleEditorTest::returnInATimeBoxPressesOk_data() {
-    QTest::addColumn<bool>("inOffBox");
+void ScheduleEditorTest::returnAnywherePressesOk_data() {
+    QTest::addColumn<int>("tabs"); // from 开 to where the key is pressed
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::newRow("Return in 开") << false << int(Qt::Key_Return) << int(Qt::NoModifier);
-    QTest::newRow("Return in 关") << true << int(Qt::Key_Return) << int(Qt::NoModifier);
-    QTest::newRow("keypad Enter in 关") << true << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Return in 开") << 0 << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Return in 关") << 1 << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter in 关") << 1 << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Return on a mode box") << 2 << int(Qt::Key_Return) << int(Qt::NoModifier);
 }
 
-void ScheduleEditorTest::returnInATimeBoxPressesOk() {
-    QFETCH(bool, inOffBox);
+void ScheduleEditorTest::returnAnywherePressesOk() {
+    QFETCH(int, tabs);
     QFETCH(int, key);
     QFETCH(int, modifiers);
     EditorOnRows e;
     QSignalSpy messages(&e.editor, &ScheduleEditor::message);
+    const auto enter = [&] {
+        for (int i = 0; i < tabs; ++i) {
+            if (!pressKey(Qt::Key_Tab))
+                return false;
+        }
+        return pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    };
     QVERIFY(e.open(8));
     QVERIFY(typeKeys("18:3", PaceMs));
-    if (inOffBox)
-        QVERIFY(pressKey(Qt::Key_Tab));
-    const auto enter = [&] { return pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers)); };
     // A time that can never fire: the warning, and the keyboard back in 开.
     QVERIFY(enter());
     QTRY_COMPARE(messages.count(), 1);
@@ -603,8 +608,6 @@ void ScheduleEditorTest::returnInATimeBoxPressesOk() {
     QCOMPARE(QApplication::focusWidget(), OnBox(e.editor));
 
     QVERIFY(typeKeys("0", PaceMs));
-    if (inOffBox)
-        QVERIFY(pressKey(Qt::Key_Tab));
     QVERIFY(enter());
     QVERIFY(!e.editor.isVisible());
     QCOMPARE(e.schedule.rowText(8), EditedRowText(8, "18:30:00", "00:00:00", "无巡航"));
