@@ -646,7 +646,7 @@ ScheduleEditor &MainWindow::editor() {
 
 void MainWindow::rowDoubleClicked(int row) {
     m_Shuangjihang = row;
-    editor().showEditor();
+    editor().editRow(row);
 }
 
 void MainWindow::editorConfirmed() {

@@ -8,11 +8,11 @@
 #include "wrappingbutton.h"
 
 #include "protocol/frame.h"
-#include "schedule/onelinevalidator.h"
 #include "schedule/schedulelist.h"
 #include "widgets/choicelist.h"
 #include "widgets/fonts.h"
 #include "widgets/linelabel.h"
+#include "widgets/onelinevalidator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
