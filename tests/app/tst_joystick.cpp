@@ -132,6 +132,7 @@ private slots:
     void nothingIsSentOrLoggedWithoutALink();
     void unpluggingWhileMovingStopsOnceAndANewDeviceDrives();
     void disconnectingWhileTheStickHoldsTheHeadMovingStopsItFirst();
+    void clickOnThePadWhileTheStickHoldsHandsTheHeadBackToTheStick();
     void deviceThatComesOffCentreWaitsForTheCentre();
     void firstDeviceDrivesAndTheNextTakesOverWhenItGoes();
 };
@@ -443,6 +444,26 @@ void JoystickTest::disconnectingWhileTheStickHoldsTheHeadMovingStopsItFirst() {
     pressConnect(session.app); // 断开连接, the stick still held right
     QCOMPARE(caption(session.app), ConnectCaption);
     QCOMPARE(session.peer.readFor(150).toHex(' '), StopBytes.toHex(' '));
+}
+
+void JoystickTest::clickOnThePadWhileTheStickHoldsHandsTheHeadBackToTheStick() {
+    Session session;
+    QVERIFY(session.connect());
+    QVERIFY(session.show());
+    VirtualStick stick(VirtualStick::Gamepad);
+    QVERIFY(session.reads("tarvelo test gamepad"));
+    QVERIFY(session.apply(stick, HalfRight));
+    const QByteArray halfRight = Hex("FF 01 00 02 1A 00 1D");
+    QCOMPARE(session.peer.read(7).toHex(' '), halfRight.toHex(' '));
+
+    // One click on 上, the stick held right all along: up while the button
+    // is held, then the stick's movement again, not a stop.
+    QTest::mouseClick(session.app.child<QPushButton>(QStringLiteral("上")), Qt::LeftButton);
+    QCOMPARE(session.peer.read(14).toHex(' '),
+             (Hex("FF 01 00 08 00 3F 48") + halfRight).toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
+    QVERIFY(session.apply(stick, Centre));
+    QCOMPARE(session.peer.read(7).toHex(' '), StopBytes.toHex(' '));
 }
 
 void JoystickTest::deviceThatComesOffCentreWaitsForTheCentre() {

@@ -1,7 +1,7 @@
 // Held direction keys add up to one direction; a lock silences the keys
 // held across it until they come up.
 
-#include "protocol/directionkeys.h"
+#include "motion/directionkeys.h"
 #include "protocol/frame.h"
 
 #include <QTest>
