@@ -1,5 +1,7 @@
 #include "keydrive.h"
 
+#include "keyrepeat.h"
+
 #include "motion/headmotion.h"
 
 #include <QAbstractItemView>
@@ -53,6 +55,8 @@ KeyDrive::KeyDrive(QWidget *window, HeadMotion &motion)
     // The application sees a key before the focused widget does, which
     // would otherwise take the arrows to move the focus.
     qApp->installEventFilter(this);
+    // A held key must not seem to come up between its repeats.
+    KeyRepeat::AskForPressesOnly();
 }
 
 KeyDrive::~KeyDrive() {
