@@ -6,9 +6,9 @@
 // nothing.
 
 #include "appfixture.h"
-#include "hextext.h"
 #include "linkhelpers.h"
 #include "operatorinput.h"
+#include "padframes.h"
 
 #include <QEventLoop>
 #include <QProcess>
@@ -26,15 +26,11 @@
 
 using namespace tarvelo;
 using namespace tarvelo::testing;
+using namespace tarvelo::testing::StartUpFrames;
 
 namespace {
 
 const QString Host = QStringLiteral("127.102.0.1");
-
-// Address 00 at the start-up speeds of 63.
-const QByteArray Up = Hex("FF 00 00 08 00 3F 47");
-const QByteArray UpLeft = Hex("FF 00 00 0C 3F 3F 8A");
-const QByteArray Stop = Hex("FF 00 00 00 00 00 00");
 
 // This process (and so every thread and child it starts later) pinned to
 // one CPU, with an X server of its own on the same CPU. Made before the
@@ -163,13 +159,6 @@ void RunEventLoop(int ms) {
     loop.exec();
     return tool.state() == QProcess::NotRunning && tool.exitStatus() == QProcess::NormalExit &&
            tool.exitCode() == 0;
-}
-
-QList<QByteArray> Frames(const QByteArray &bytes) {
-    QList<QByteArray> frames;
-    for (qsizetype at = 0; at + 7 <= bytes.size(); at += 7)
-        frames << bytes.mid(at, 7);
-    return frames;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "linkhelpers.h"
 #include "operatorinput.h"
 #include "operatortexts.h"
+#include "padframes.h"
 #include "tcppeer.h"
 #include "virtualstick.h"
 
@@ -101,13 +102,6 @@ struct Session {
 
     int sentEntries() const { return int(app.window->commLog().text().count(CommLog::SentLabel)); }
 };
-
-QList<QByteArray> Frames(const QByteArray &bytes) {
-    QList<QByteArray> frames;
-    for (qsizetype at = 0; at + 7 <= bytes.size(); at += 7)
-        frames << bytes.mid(at, 7);
-    return frames;
-}
 
 } // namespace
 

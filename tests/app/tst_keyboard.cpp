@@ -4,10 +4,10 @@
 // typing keeps its keys.
 
 #include "appfixture.h"
-#include "hextext.h"
 #include "linkhelpers.h"
 #include "operatorinput.h"
 #include "operatortexts.h"
+#include "padframes.h"
 
 #include "app/aboutwindow.h"
 #include "schedule/schedulelist.h"
@@ -20,22 +20,11 @@
 
 using namespace tarvelo;
 using namespace tarvelo::testing;
+using namespace tarvelo::testing::StartUpFrames;
 
 namespace {
 
 const QString Host = QStringLiteral("127.0.80.1");
-
-// Address 00 at the start-up speeds of 63.
-const QByteArray Up = Hex("FF 00 00 08 00 3F 47");
-const QByteArray Down = Hex("FF 00 00 10 00 3F 4F");
-const QByteArray Left = Hex("FF 00 00 04 3F 00 43");
-const QByteArray Right = Hex("FF 00 00 02 3F 00 41");
-const QByteArray UpLeft = Hex("FF 00 00 0C 3F 3F 8A");
-const QByteArray UpRight = Hex("FF 00 00 0A 3F 3F 88");
-const QByteArray DownLeft = Hex("FF 00 00 14 3F 3F 92");
-const QByteArray DownRight = Hex("FF 00 00 12 3F 3F 90");
-const QByteArray Stop = Hex("FF 00 00 00 00 00 00");
-const QByteArray CruiseStart = Hex("FF 00 00 07 00 63 6A");
 
 const Qt::KeyboardModifiers Keypad = Qt::KeypadModifier;
 

@@ -4,40 +4,17 @@
 // number changes.
 
 #include "commandfixture.h"
+#include "directionletters.h"
+#include "padframes.h"
 
 #include "motion/headmotion.h"
 
 #include <QTest>
 
 using namespace tarvelo;
-using tarvelo::testing::CommandFixture;
+using namespace tarvelo::testing;
 
 namespace {
-
-quint8 BitsOf(QStringView letters) {
-    quint8 bits = 0;
-    for (const QChar letter : letters) {
-        if (letter == u'L')
-            bits |= DirLeft;
-        else if (letter == u'R')
-            bits |= DirRight;
-        else if (letter == u'U')
-            bits |= DirUp;
-        else if (letter == u'D')
-            bits |= DirDown;
-    }
-    return bits;
-}
-
-QString LettersOf(quint8 bits) {
-    QString letters;
-    for (const auto &[bit, letter] :
-         {std::pair{DirUp, u'U'}, {DirDown, u'D'}, {DirLeft, u'L'}, {DirRight, u'R'}}) {
-        if (bits & bit)
-            letters += letter;
-    }
-    return letters;
-}
 
 // One frame in short: "U63" (up at tilt speed 63), "UR20,10" (pan 20, tilt
 // 10), "stop", "cruise"; "@02" when it is not for address 01.
@@ -125,10 +102,9 @@ struct Head : CommandFixture {
 
     // The frames written since the last call, in short, "." for none.
     QString frames() {
-        const QByteArray bytes = link.take();
         QStringList texts;
-        for (qsizetype at = 0; at + 7 <= bytes.size(); at += 7)
-            texts << Describe(bytes.mid(at, 7));
+        for (const QByteArray &frame : Frames(link.take()))
+            texts << Describe(frame);
         return texts.isEmpty() ? QStringLiteral(".") : texts.join(u' ');
     }
 };
