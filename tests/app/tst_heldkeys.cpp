@@ -35,9 +35,9 @@ const QString Host = QStringLiteral("127.102.0.1");
 // This process (and so every thread and child it starts later) pinned to
 // one CPU, with an X server of its own on the same CPU. Made before the
 // application, so that Qt's threads are pinned too.
-class BusyDisplay {
+class PinnedDisplay {
 public:
-    BusyDisplay() {
+    PinnedDisplay() {
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (server.isEmpty()) {
             problem = "Xvfb is not installed (Debian: xvfb)";
@@ -55,7 +55,7 @@ public:
             problem = "Xvfb did not start";
     }
 
-    ~BusyDisplay() {
+    ~PinnedDisplay() {
         if (m_server > 0) {
             kill(m_server, SIGKILL);
             waitpid(m_server, nullptr, 0);
@@ -69,10 +69,12 @@ public:
 private:
     bool pinToOneCpu() {
         cpu = sched_getcpu();
+        if (cpu < 0)
+            return false;
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(cpu, &one);
-        return cpu >= 0 && sched_setaffinity(0, sizeof one, &one) == 0;
+        return sched_setaffinity(0, sizeof one, &one) == 0;
     }
 
     // The server picks a free display and writes its number to the pipe
@@ -110,7 +112,7 @@ private:
     pid_t m_server = -1;
 };
 
-const BusyDisplay *Busy = nullptr;
+const PinnedDisplay *Pinned = nullptr;
 
 // A loop that keeps the CPU busy for as long as it lives; on the one CPU of
 // this process, as a child of it.
@@ -172,10 +174,10 @@ private slots:
 };
 
 void HeldKeysTest::initTestCase() {
-    if (!Busy->problem.isEmpty())
-        QSKIP(Busy->problem.constData());
+    if (!Pinned->problem.isEmpty())
+        QSKIP(Pinned->problem.constData());
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    qInfo("the window and Xvfb %s on CPU %d", Busy->display.constData(), Busy->cpu);
+    qInfo("the window and Xvfb %s on CPU %d", Pinned->display.constData(), Pinned->cpu);
 }
 
 void HeldKeysTest::heldKeysSendOneMovementEachAndOneStop_data() {
@@ -231,10 +233,10 @@ void HeldKeysTest::heldKeysSendOneMovementEachAndOneStop() {
 }
 
 int main(int argc, char *argv[]) {
-    // The X server and the busy loop come before the application, which
-    // then starts on that server.
-    BusyDisplay display;
-    Busy = &display;
+    // The pinning and the X server come before the application, which then
+    // starts on that server with its threads on the same CPU.
+    PinnedDisplay display;
+    Pinned = &display;
     if (display.problem.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         qputenv("DISPLAY", display.display);
