@@ -5,45 +5,18 @@
 
 namespace tarvelo {
 
-void DirectionButton::holdFromKey() {
-    hold();
-}
-
-void DirectionButton::letGoFromKey() {
-    if (m_held)
-        release();
-}
-
-void DirectionButton::showReleased() {
-    m_held = false;
-    setDown(false);
-}
-
-void DirectionButton::hold() {
-    m_held = true;
-    setDown(true);
-    emit held();
-}
-
-void DirectionButton::release() {
-    m_held = false;
-    setDown(false);
-    emit letGo();
-}
-
-// The base class would draw the press for the left button only, and draw
-// the button released while the pointer is off it, although the head is
-// still moving: every mouse button presses, and the look follows the hold.
+// The base class would take the left button only, and draw the button
+// released while the pointer is off it, although the head is still moving.
 void DirectionButton::mousePressEvent(QMouseEvent *event) {
     event->accept();
-    hold();
+    emit held();
 }
 
 void DirectionButton::mouseReleaseEvent(QMouseEvent *event) {
     // Delivered here even when the pointer has left the button meanwhile,
     // because the press grabbed the mouse.
     event->accept();
-    release();
+    emit letGo();
 }
 
 void DirectionButton::mouseMoveEvent(QMouseEvent *event) {
@@ -56,13 +29,6 @@ void DirectionButton::keyPressEvent(QKeyEvent *event) {
 
 void DirectionButton::keyReleaseEvent(QKeyEvent *event) {
     event->ignore();
-}
-
-void DirectionButton::changeEvent(QEvent *event) {
-    QPushButton::changeEvent(event);
-    // The cruise lock: its own frame replaces the movement, no stop.
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
-        showReleased();
 }
 
 } // namespace tarvelo

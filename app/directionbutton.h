@@ -4,23 +4,16 @@
 
 namespace tarvelo {
 
-// A direction button of the pad: it drives the head while a mouse button
-// (any of them) or a direction key holds it, and looks pressed as long as
-// it drives. Keys typed while it has the focus do nothing with it; the
-// direction keys reach it through the window's key driving.
+// A direction button of the pad: a mouse button (any of them) pressed on it
+// holds it, and letting go lets go, wherever the pointer is by then. It only
+// reports; whether it looks pressed is for the head's motion to say, so that
+// it looks pressed as long as its direction drives (also from the keys).
+// Keys typed while it has the focus do nothing with it; the direction keys
+// reach the head through the window's key driving.
 class DirectionButton : public QPushButton {
     Q_OBJECT
 public:
     using QPushButton::QPushButton;
-
-    // Held and let go by a key, along the mouse's road.
-    void holdFromKey();
-    void letGoFromKey();
-    // Looks released and sends nothing: another button's movement, or
-    // cruise, has taken over from this one's.
-    void showReleased();
-
-    bool isHeld() const { return m_held; }
 
 signals:
     void held();
@@ -32,13 +25,6 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void hold();
-    void release();
-
-    bool m_held = false;
 };
 
 } // namespace tarvelo

@@ -1,5 +1,7 @@
 #include "joystickdrive.h"
 
+#include "motion/headmotion.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -7,9 +9,10 @@
 
 namespace tarvelo {
 
-JoystickDrive::JoystickDrive(HeadCommands &commands, QWidget *window)
+JoystickDrive::JoystickDrive(HeadCommands &commands, HeadMotion &motion, QWidget *window)
     : QObject(window)
     , m_commands(commands)
+    , m_motion(motion)
     , m_poller(this)
     , m_presence(this)
     , m_startTimer(this)
@@ -33,7 +36,7 @@ JoystickDrive::JoystickDrive(HeadCommands &commands, QWidget *window)
     connect(&m_poller, &JoystickPoller::detached, this, [this] {
         m_heldBack.stop();
         m_lastReading.reset();
-        send(m_mapper.detach(m_clock.elapsed()));
+        report(m_mapper.detach(m_clock.elapsed()));
     });
     connect(&m_poller, &JoystickPoller::reading, this, &JoystickDrive::onReading);
     connect(&m_poller, &JoystickPoller::buttonPressed, this, &JoystickDrive::onButton);
@@ -64,9 +67,8 @@ void JoystickDrive::startWhenPresent() {
 
 void JoystickDrive::onReading(const StickInput &input) {
     m_lastReading = input;
-    m_mapper.setLocked(m_commands.autoCruiseActive());
     const qint64 now = m_clock.elapsed();
-    send(m_mapper.reading(input, limits(), now));
+    report(m_mapper.reading(input, limits(), now));
     if (const auto until = m_mapper.heldBackUntil())
         m_heldBack.start(int(std::max<qint64>(*until - now, 0)));
     else
@@ -83,13 +85,9 @@ void JoystickDrive::onButton(JoystickButton button) {
                                FrameOrigin::Joystick);
 }
 
-void JoystickDrive::send(const std::optional<Motion> &motion) {
-    if (!motion)
-        return;
-    if (motion->isStop())
-        m_commands.directionLetGo(FrameOrigin::Joystick);
-    else
-        m_commands.moveAt(motion->bits, motion->pan, motion->tilt, FrameOrigin::Joystick);
+void JoystickDrive::report(const std::optional<Motion> &motion) {
+    if (motion)
+        m_motion.stickMoved(motion->bits, motion->pan, motion->tilt);
 }
 
 SpeedLimits JoystickDrive::limits() const {

@@ -15,19 +15,22 @@ class QWidget;
 
 namespace tarvelo {
 
-// A joystick or gamepad as one more way to give the direction pad's
-// commands: its movements take the pad's road (link test, checksum, log
-// entry, the address of 探照灯, the speed fields read and marked as a press
-// reads them) and cruise holds it as it holds the pad. SDL is
-// loaded and started only once the window's first frame is out, and only
-// while an input device that may be a joystick is present; it then stays.
+class HeadMotion;
+
+// A joystick or gamepad as one more way to hold the head moving: its stick
+// reports to the head's motion as the pad and the keys do, which sends its
+// movements along the pad's road (link test, checksum, log entry, the
+// address of 探照灯, the speed fields read and marked as a press reads them)
+// and holds it while cruise runs. SDL is loaded and started only once the
+// window's first frame is out, and only while an input device that may be a
+// joystick is present; it then stays.
 class JoystickDrive : public QObject {
     Q_OBJECT
 public:
     // A window that was shown but is not painted starts reading this late.
     static constexpr int StartAfterShowMs = 1000;
 
-    JoystickDrive(HeadCommands &commands, QWidget *window);
+    JoystickDrive(HeadCommands &commands, HeadMotion &motion, QWidget *window);
 
     JoystickPoller &poller() { return m_poller; }
     // Where the input devices are looked for; the system's unless a test
@@ -45,10 +48,11 @@ private:
     void onReading(const StickInput &input);
     void offerAgain();
     void onButton(JoystickButton button);
-    void send(const std::optional<Motion> &motion);
+    void report(const std::optional<Motion> &motion);
     SpeedLimits limits() const;
 
     HeadCommands &m_commands;
+    HeadMotion &m_motion;
     JoystickPoller m_poller;
     JoystickPresence m_presence;
     QTimer m_startTimer;

@@ -1,6 +1,8 @@
 #include "keydrive.h"
 
-#include "directionbutton.h"
+#include "keyrepeat.h"
+
+#include "motion/headmotion.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -10,8 +12,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-
-#include <algorithm>
 
 namespace tarvelo {
 
@@ -48,24 +48,19 @@ quint8 DirectionOf(const QKeyEvent &event) {
 
 } // namespace
 
-KeyDrive::KeyDrive(QWidget *window, const QList<PadButton> &pad)
-    : QObject(window)
+KeyDrive::KeyDrive(QWidget *window, HeadMotion &motion)
+    : QObject(&motion)
     , m_window(window)
-    , m_pad(pad) {
+    , m_motion(motion) {
     // The application sees a key before the focused widget does, which
     // would otherwise take the arrows to move the focus.
     qApp->installEventFilter(this);
+    // A held key must not seem to come up between its repeats.
+    KeyRepeat::AskForPressesOnly();
 }
 
 KeyDrive::~KeyDrive() {
     qApp->removeEventFilter(this);
-}
-
-void KeyDrive::letGoSilently() {
-    m_keys.silenceHeld();
-    if (m_holding)
-        m_holding->showReleased();
-    m_holding = nullptr;
 }
 
 bool KeyDrive::eventFilter(QObject *watched, QEvent *event) {
@@ -76,20 +71,8 @@ bool KeyDrive::eventFilter(QObject *watched, QEvent *event) {
         return keyReleased(static_cast<const QKeyEvent &>(*event));
     case QEvent::WindowDeactivate:
     case QEvent::Hide:
-        if (watched == m_window) {
-            m_keys.releaseAll();
-            follow();
-        }
-        return false;
-    case QEvent::EnabledChange:
-        if (isPadButton(watched))
-            padLockChanged();
-        return false;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        // The mouse takes the pad over: its movement replaces the keys'.
-        if (isPadButton(watched) && static_cast<QWidget *>(watched)->isEnabled())
-            letGoSilently();
+        if (watched == m_window)
+            m_motion.keysLetGo();
         return false;
     default:
         return false;
@@ -98,25 +81,21 @@ bool KeyDrive::eventFilter(QObject *watched, QEvent *event) {
 
 bool KeyDrive::keyPressed(const QKeyEvent &event) {
     const quint32 id = KeyId(event);
-    if (m_keys.isDown(id))
+    if (m_motion.keyIsDown(id))
         return true; // a repeat, wherever the focus is now
     if (event.isAutoRepeat() || !drivesWith(event))
         return false;
-    m_keys.press(id, DirectionOf(event));
-    // While the mouse holds a button of the pad, the keys wait for it.
-    if (mouseHolds())
-        m_keys.silenceHeld();
-    follow();
+    m_motion.keyPressed(id, DirectionOf(event));
     return true;
 }
 
 bool KeyDrive::keyReleased(const QKeyEvent &event) {
     const quint32 id = KeyId(event);
-    if (!m_keys.isDown(id))
+    if (!m_motion.keyIsDown(id))
         return false;
     // The key comes up only when it really does, not between two repeats.
-    if (!event.isAutoRepeat() && m_keys.release(id))
-        follow();
+    if (!event.isAutoRepeat())
+        m_motion.keyReleased(id);
     return true;
 }
 
@@ -128,53 +107,6 @@ bool KeyDrive::drivesWith(const QKeyEvent &event) const {
     const QWidget *focus = QApplication::focusWidget();
     const QWidget *window = focus ? focus->window() : QApplication::activeWindow();
     return window == m_window && !InsideTypingField(focus);
-}
-
-bool KeyDrive::isPadButton(const QObject *object) const {
-    return std::any_of(m_pad.begin(), m_pad.end(),
-                       [object](const PadButton &pad) { return pad.button == object; });
-}
-
-bool KeyDrive::mouseHolds() const {
-    return std::any_of(m_pad.begin(), m_pad.end(), [this](const PadButton &pad) {
-        return pad.button->isHeld() && pad.button != m_holding;
-    });
-}
-
-// Locked from the first button the lock disables until the last one it
-// enables again.
-bool KeyDrive::padLocked() const {
-    return std::any_of(m_pad.begin(), m_pad.end(),
-                       [](const PadButton &pad) { return !pad.button->isEnabled(); });
-}
-
-void KeyDrive::padLockChanged() {
-    m_keys.setLocked(padLocked());
-    follow();
-}
-
-// Moves the hold to the button of the keys' direction. A change of
-// direction hands over without a stop in between: the new movement
-// replaces the old one, and only the last key let go stops the head.
-void KeyDrive::follow() {
-    const quint8 bits = m_keys.direction();
-    DirectionButton *next = nullptr;
-    for (const PadButton &pad : m_pad) {
-        if (bits && pad.directionBits == bits)
-            next = pad.button;
-    }
-    if (next == m_holding)
-        return;
-    if (m_holding) {
-        // Under the cruise lock the cruise frame replaces the movement.
-        if (next || padLocked())
-            m_holding->showReleased();
-        else
-            m_holding->letGoFromKey();
-    }
-    m_holding = next;
-    if (next)
-        next->holdFromKey();
 }
 
 } // namespace tarvelo

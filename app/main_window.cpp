@@ -90,12 +90,10 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     m_sessionEnd = new SessionEnd(this);
     watchStateForAutosave();
     connectEvents();
-    // A joystick or gamepad drives the head along the direction pad's road.
-    new JoystickDrive(m_commands->head(), this);
-    // So do the direction keys, through the pad's own buttons. The stop
-    // that goes out before the link goes down stops what the keys held.
-    auto *keys = new KeyDrive(this, m_controls.pad);
-    connect(m_controller.get(), &LinkController::aboutToTakeDown, keys, &KeyDrive::letGoSilently);
+    // A joystick or gamepad and the direction keys hold the head moving as
+    // the pad does.
+    new JoystickDrive(m_commands->head(), m_commands->motion(), this);
+    new KeyDrive(this, m_commands->motion());
     new LoginStartChoice(
         m_controls.startAtLogin, LoginStart(QCoreApplication::applicationFilePath()),
         [this](const QString &text) { message(text); }, this);
@@ -143,7 +141,7 @@ void MainWindow::connectLink() {
     connect(m_controller.get(), &LinkController::viewChanged, this, &MainWindow::showLinkView);
     // The head never moves on unseen once the program lets go of the link.
     connect(m_controller.get(), &LinkController::aboutToTakeDown, this,
-            [this] { m_transmitter->stopIfMoving(); });
+            [this] { m_commands->motion().stopIfMoving(); });
     connect(m_controller.get(), &LinkController::message, this, &MainWindow::message);
     // A link that drops and comes back by itself goes on record, once each.
     connect(m_controller.get(), &LinkController::linkLost, this,
@@ -152,7 +150,7 @@ void MainWindow::connectLink() {
     // out first: the head has moved on unseen since.
     connect(m_controller.get(), &LinkController::linkRestored, this, [this](const QString &peer) {
         logLinkEvent(CommLog::LinkRestoredLabel, peer);
-        m_transmitter->stopIfMoving();
+        m_commands->motion().stopIfMoving();
     });
 
     // Serial bytes are gathered for three ticks and then read as one chunk;
@@ -168,6 +166,7 @@ void MainWindow::connectLink() {
 void MainWindow::connectCommands() {
     const MainWindowControls &c = m_controls;
     HeadCommands *head = &m_commands->head();
+    HeadMotion *motion = &m_commands->motion();
     PositionCommands *position = &m_commands->position();
     // The commands are the connections' context: a button let go while the
     // window is being taken apart (a key held at the end) reaches nothing.
@@ -188,8 +187,8 @@ void MainWindow::connectCommands() {
     clicked(c.queryPosition, [=] { position->startQueryingPosition(); });
     for (const PadButton &pad : c.pad) {
         const quint8 bits = pad.directionBits;
-        connect(pad.button, &DirectionButton::held, commands, [=] { head->directionHeld(bits); });
-        connect(pad.button, &DirectionButton::letGo, commands, [=] { head->directionLetGo(); });
+        connect(pad.button, &DirectionButton::held, commands, [=] { motion->padHeld(bits); });
+        connect(pad.button, &DirectionButton::letGo, motion, &HeadMotion::padLetGo);
     }
 
     // A chosen entry, never typing: a typed number is only read by the
@@ -402,7 +401,7 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
     // A full day's journal still says how the program ended.
     m_journal->beginEnding();
     m_autosave->stop();
-    m_transmitter->stopIfMoving();
+    m_commands->motion().stopIfMoving();
     // Both transports closed, and no rebuild of a lost link follows.
     m_controller->setLinkActive(false);
     const QStringList failed = saveStateFiles();

@@ -34,9 +34,11 @@ OperatorCommands::OperatorCommands(const MainWindowControls &controls, Transmitt
     , m_controls(controls)
     , m_controller(controller)
     , m_head(*this, transmitter)
+    , m_motion(m_head)
     , m_position(m_head, *controls.angleTimer, *controls.queryTimer) {
     connect(&m_head, &HeadCommands::markChanged, this, &OperatorCommands::showMark);
     connect(&m_head, &HeadCommands::cruiseChanged, this, &OperatorCommands::showCruise);
+    connect(&m_motion, &HeadMotion::padShowsChanged, this, &OperatorCommands::showPad);
     connect(&m_head, &HeadCommands::fieldRewritten, this, &OperatorCommands::rewrite);
     connect(&m_position, &PositionCommands::fieldRewritten, this, &OperatorCommands::rewrite);
     connect(&m_head, &HeadCommands::message, this, &OperatorCommands::message);
@@ -93,6 +95,11 @@ void OperatorCommands::showCruise(bool active) {
     m_controls.cruise->setText(active ? CruiseCancelCaption : CruiseStartCaption);
     for (const PadButton &pad : m_controls.pad)
         pad.button->setEnabled(!active);
+}
+
+void OperatorCommands::showPad(quint8 directionBits) {
+    for (const PadButton &pad : m_controls.pad)
+        pad.button->setDown(directionBits != 0 && pad.directionBits == directionBits);
 }
 
 void OperatorCommands::rewrite(CommandField field, const QString &text) {

@@ -3,6 +3,7 @@
 #include "main_window_layout.h"
 
 #include "feedback/positioncommands.h"
+#include "motion/headmotion.h"
 #include "protocol/headcommands.h"
 
 #include <QObject>
@@ -18,7 +19,7 @@ class Transmitter;
 // The operator's commands as the device control region gives them: the
 // commands read their fields' texts from the controls, and the controls
 // show what the commands say (a field's mark, the cruise caption and the
-// pad's lock, a field the program rewrites).
+// pad's lock, a field the program rewrites, the pad's button that drives).
 class OperatorCommands : public QObject, public CommandFields {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
                      LinkController &controller, QObject *parent = nullptr);
 
     HeadCommands &head() { return m_head; }
+    HeadMotion &motion() { return m_motion; }
     PositionCommands &position() { return m_position; }
 
     QString text(CommandField field) const override;
@@ -41,11 +43,13 @@ private:
     QWidget *control(CommandField field) const;
     void showMark(CommandField field, bool marked);
     void showCruise(bool active);
+    void showPad(quint8 directionBits);
     void rewrite(CommandField field, const QString &text);
 
     const MainWindowControls &m_controls;
     LinkController &m_controller;
     HeadCommands m_head;
+    HeadMotion m_motion;
     PositionCommands m_position;
 };
 

@@ -67,45 +67,32 @@ void StickMapper::attach() {
 std::optional<Motion> StickMapper::detach(qint64 now) {
     m_armed = false;
     m_heldBackUntil.reset();
-    if (m_sent.isStop())
+    if (m_asked.isStop())
         return std::nullopt;
-    return send(Motion{}, now);
-}
-
-void StickMapper::setLocked(bool locked) {
-    if (locked == m_locked)
-        return;
-    m_locked = locked;
-    if (locked)
-        m_sent = Motion{};
-    else
-        m_armed = m_lastAtRest;
+    return ask(Motion{}, now);
 }
 
 std::optional<Motion> StickMapper::reading(const StickInput &input, SpeedLimits limits,
                                            qint64 now) {
     m_heldBackUntil.reset();
     const Motion motion = MotionFor(input, limits);
-    m_lastAtRest = motion.isStop();
-    if (m_locked)
-        return std::nullopt;
-    if (!m_armed && !m_lastAtRest)
+    if (!m_armed && !motion.isStop())
         return std::nullopt;
     m_armed = true;
-    if (motion == m_sent)
+    if (motion == m_asked)
         return std::nullopt;
     // Held back, not dropped: the latest motion is offered again when the
     // gap ends.
-    if (m_sentAt && now - *m_sentAt < StickFrameGapMs) {
-        m_heldBackUntil = *m_sentAt + StickFrameGapMs;
+    if (m_askedAt && now - *m_askedAt < StickFrameGapMs) {
+        m_heldBackUntil = *m_askedAt + StickFrameGapMs;
         return std::nullopt;
     }
-    return send(motion, now);
+    return ask(motion, now);
 }
 
-std::optional<Motion> StickMapper::send(const Motion &motion, qint64 now) {
-    m_sent = motion;
-    m_sentAt = now;
+std::optional<Motion> StickMapper::ask(const Motion &motion, qint64 now) {
+    m_asked = motion;
+    m_askedAt = now;
     return motion;
 }
 

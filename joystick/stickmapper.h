@@ -42,11 +42,11 @@ struct Motion {
 // 0 just past the dead zone to the limit at full deflection.
 Motion MotionFor(const StickInput &input, SpeedLimits limits);
 
-// Turns the readings of one device into the frames to send: a frame only
-// when the motion changes, at most one per StickFrameGapMs, and one stop
+// Turns the readings of one device into the motions it asks for: a new
+// motion only when it changes, at most one per StickFrameGapMs, and one stop
 // when the stick comes back to the centre or the device goes. A device that
-// has just come, or a stick that cruise held, moves nothing until it has
-// been at rest once.
+// has just come moves nothing until it has been at rest once. Whether its
+// motion drives the head is the motion owner's to say (HeadMotion).
 //
 // A motion that the gap holds back goes out with the first reading after
 // the gap, so the latest motion always wins and none is lost; whoever feeds
@@ -57,27 +57,21 @@ class StickMapper {
 public:
     // A device came: it is armed once a reading is at rest.
     void attach();
-    // The device went: a stop at once, whatever the gap, if the head was
-    // told to move.
+    // The device went: a stop at once, whatever the gap, if it asked for a
+    // movement.
     std::optional<Motion> detach(qint64 now);
 
-    // While locked (cruise runs) readings send nothing; whatever the stick
-    // sent before is taken as ended, since cruise took the head over.
-    void setLocked(bool locked);
-
-    // A new reading; the motion to send now, if any.
+    // A new reading; the motion it asks for now, if any.
     std::optional<Motion> reading(const StickInput &input, SpeedLimits limits, qint64 now);
     // When the last reading's motion, held back by the gap, may go out.
     std::optional<qint64> heldBackUntil() const { return m_heldBackUntil; }
 
 private:
-    std::optional<Motion> send(const Motion &motion, qint64 now);
+    std::optional<Motion> ask(const Motion &motion, qint64 now);
 
-    Motion m_sent;                  // what the head was last told
-    std::optional<qint64> m_sentAt; // when
+    Motion m_asked;                  // what the stick last asked for
+    std::optional<qint64> m_askedAt; // when
     bool m_armed = false;
-    bool m_locked = false;
-    bool m_lastAtRest = false; // the last reading, locked or not
     std::optional<qint64> m_heldBackUntil;
 };
 

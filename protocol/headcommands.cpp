@@ -28,7 +28,11 @@ void HeadCommands::mark(CommandField field, bool marked) {
 void HeadCommands::SendFrame(const Frame &built, FrameOrigin origin) {
     // Builders fill bytes 0 to 5; the transmit path owns byte 6.
     std::copy_n(built.begin(), 6, m_commandFrame.begin());
+    // The transmit path drops the frame while no link is up.
+    const bool goesOut = m_transmitter.linkUp();
     m_transmitter.SendFrame(m_commandFrame, origin);
+    if (goesOut)
+        emit frameSent(m_commandFrame);
 }
 
 std::optional<quint8> HeadCommands::fieldByte(CommandField field) {
@@ -66,45 +70,6 @@ std::optional<HeadCommands::Speeds> HeadCommands::fieldSpeeds(quint8 directionBi
     if (!pan || !tilt)
         return std::nullopt;
     return Speeds{*pan, *tilt};
-}
-
-void HeadCommands::directionHeld(quint8 directionBits, FrameOrigin origin) {
-    const auto address = DeviceAddress();
-    sendMovement(address, directionBits, fieldSpeeds(directionBits), origin);
-}
-
-void HeadCommands::moveAt(quint8 directionBits, quint8 panSpeed, quint8 tiltSpeed,
-                          FrameOrigin origin) {
-    const auto address = DeviceAddress();
-    const bool fieldsRead = fieldSpeeds(directionBits).has_value();
-    sendMovement(address, directionBits,
-                 fieldsRead ? std::optional<Speeds>(Speeds{panSpeed, tiltSpeed}) : std::nullopt,
-                 origin);
-}
-
-void HeadCommands::sendMovement(std::optional<quint8> address, quint8 directionBits,
-                                std::optional<Speeds> speeds, FrameOrigin origin) {
-    if (address && speeds) {
-        // A head moving at another device number (changed meanwhile) stops
-        // first: it is no longer the one being steered.
-        m_transmitter.stopOthersIfMoving(*address, origin);
-        SendFrame(MoveFrame(*address, directionBits, speeds->pan, speeds->tilt), origin);
-        return;
-    }
-    // The operator asked for another movement: the one still running must
-    // not go on unseen.
-    m_transmitter.stopIfMoving(origin);
-}
-
-void HeadCommands::directionLetGo(FrameOrigin origin) {
-    // Also where the movement went, if the device number changed or cannot
-    // be read since.
-    if (const auto address = DeviceAddress()) {
-        SendFrame(StopFrame(*address), origin);
-        m_transmitter.stopOthersIfMoving(*address, origin);
-    } else {
-        m_transmitter.stopIfMoving(origin);
-    }
 }
 
 void HeadCommands::toggleCruise() {

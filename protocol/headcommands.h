@@ -29,10 +29,18 @@ protected:
 // its numbers from their fields, fills the CommandFrame and hands it to the
 // transmit path. A field whose text is no byte is marked and its command is
 // not sent. What the window shows of the commands (the marks, the cruise
-// caption and the pad's lock, rewritten fields) follows the signals.
+// caption and the pad's lock, rewritten fields) follows the signals. Every
+// frame of the program goes out through SendFrame here; the manual motion's
+// frames are built by its owner (HeadMotion).
 class HeadCommands : public QObject {
     Q_OBJECT
 public:
+    // The speeds of a manual movement.
+    struct Speeds {
+        quint8 pan = 0;
+        quint8 tilt = 0;
+    };
+
     HeadCommands(const CommandFields &fields, Transmitter &transmitter, QObject *parent = nullptr);
 
     const Frame &commandFrame() const { return m_commandFrame; }
@@ -51,13 +59,10 @@ public:
     void sendWithAddress(const FrameBuilder &build, FrameOrigin origin = FrameOrigin::Operator);
     void sendWithNumber(CommandField field, Frame (*build)(quint8, quint8));
 
-    // A press of the direction pad: the movement at the speeds of the fields.
-    void directionHeld(quint8 directionBits, FrameOrigin origin = FrameOrigin::Operator);
-    // The same movement at speeds of the caller's own (the stick's share of
-    // the fields' speeds); the fields of the axes it moves are read as a
-    // press reads them all the same.
-    void moveAt(quint8 directionBits, quint8 panSpeed, quint8 tiltSpeed, FrameOrigin origin);
-    void directionLetGo(FrameOrigin origin = FrameOrigin::Operator);
+    // The speeds of the fields for a movement in those directions. Only the
+    // speeds the movement uses are read (and marked when they are no byte):
+    // the pan speed of an up move cannot stop it.
+    std::optional<Speeds> fieldSpeeds(quint8 directionBits);
 
     void toggleCruise();
     void cruiseModeSelected(int index);
@@ -77,18 +82,10 @@ signals:
     void fieldRewritten(tarvelo::CommandField field, const QString &text);
     // A field's text changed; a movement that reads it may now be another.
     void fieldChanged(tarvelo::CommandField field);
+    // A frame went out on the link, whoever built it.
+    void frameSent(const tarvelo::Frame &frame);
 
 private:
-    struct Speeds {
-        quint8 pan = 0;
-        quint8 tilt = 0;
-    };
-    // Only the speeds the movement uses are read: the pan speed of an up
-    // move cannot stop it.
-    std::optional<Speeds> fieldSpeeds(quint8 directionBits);
-    void sendMovement(std::optional<quint8> address, quint8 directionBits,
-                      std::optional<Speeds> speeds, FrameOrigin origin);
-
     const CommandFields &m_fields;
     Transmitter &m_transmitter;
     Frame m_commandFrame{};

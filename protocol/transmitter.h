@@ -2,9 +2,7 @@
 
 #include "frame.h"
 
-#include <bitset>
 #include <functional>
-#include <optional>
 
 namespace tarvelo {
 
@@ -34,26 +32,10 @@ public:
     // True while the link indicator reads "断开连接".
     bool linkUp() const;
 
-    // True while a movement went out to some address and no stop after it.
-    bool headMayBeMoving() const { return m_moving.any(); }
-    // A stop to every address that was told to move and not to stop, so
-    // that the head never moves on unseen once the program lets go of the
-    // link or a movement asked for cannot be sent. Nothing while no link
-    // is up.
-    void stopIfMoving(FrameOrigin origin = FrameOrigin::Operator);
-    // The same for every address but one: the movements that a movement or
-    // a stop to `address` would otherwise leave running elsewhere (the
-    // device number changed while the head moved).
-    void stopOthersIfMoving(quint8 address, FrameOrigin origin = FrameOrigin::Operator);
-
 private:
-    void stopMoving(std::optional<quint8> except, FrameOrigin origin);
-
     const LinkChoice &m_links;
     CommLog &m_log;
     SentObserver m_observer;
-    // By address: a movement was the last motion frame sent there.
-    std::bitset<256> m_moving;
 };
 
 } // namespace tarvelo

@@ -18,6 +18,7 @@ JOBS="$(nproc)"
 PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
+    libxcb-xkb-dev
     libsdl2-dev
     fonts-noto-cjk
 )
@@ -27,10 +28,11 @@ PACKAGES=(
 # check its launcher and metainfo with the desktop's own checkers and the
 # package as Debian does (lintian, hardening-check from devscripts). The
 # block on sleep is tested against a private dbus-daemon, the autostart
-# entry is started by GLib's launcher (gio, libglib2.0-bin).
+# entry is started by GLib's launcher (gio, libglib2.0-bin). The held-key
+# test starts an X server of its own and holds keys through XTEST.
 PACKAGE_PACKAGES=(dpkg-dev file git)
 TEST_PACKAGES=(clang "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream lintian devscripts
-    dbus-daemon libglib2.0-bin)
+    dbus-daemon libglib2.0-bin xvfb xdotool)
 
 as_user() {
     # Under sudo the build belongs to the user who asked for it.

@@ -9,6 +9,7 @@
 #include "linkhelpers.h"
 #include "operatorinput.h"
 #include "operatortexts.h"
+#include "padframes.h"
 #include "tcppeer.h"
 #include "virtualstick.h"
 
@@ -102,13 +103,6 @@ struct Session {
     int sentEntries() const { return int(app.window->commLog().text().count(CommLog::SentLabel)); }
 };
 
-QList<QByteArray> Frames(const QByteArray &bytes) {
-    QList<QByteArray> frames;
-    for (qsizetype at = 0; at + 7 <= bytes.size(); at += 7)
-        frames << bytes.mid(at, 7);
-    return frames;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
@@ -132,6 +126,7 @@ private slots:
     void nothingIsSentOrLoggedWithoutALink();
     void unpluggingWhileMovingStopsOnceAndANewDeviceDrives();
     void disconnectingWhileTheStickHoldsTheHeadMovingStopsItFirst();
+    void clickOnThePadWhileTheStickHoldsHandsTheHeadBackToTheStick();
     void deviceThatComesOffCentreWaitsForTheCentre();
     void firstDeviceDrivesAndTheNextTakesOverWhenItGoes();
 };
@@ -443,6 +438,26 @@ void JoystickTest::disconnectingWhileTheStickHoldsTheHeadMovingStopsItFirst() {
     pressConnect(session.app); // 断开连接, the stick still held right
     QCOMPARE(caption(session.app), ConnectCaption);
     QCOMPARE(session.peer.readFor(150).toHex(' '), StopBytes.toHex(' '));
+}
+
+void JoystickTest::clickOnThePadWhileTheStickHoldsHandsTheHeadBackToTheStick() {
+    Session session;
+    QVERIFY(session.connect());
+    QVERIFY(session.show());
+    VirtualStick stick(VirtualStick::Gamepad);
+    QVERIFY(session.reads("tarvelo test gamepad"));
+    QVERIFY(session.apply(stick, HalfRight));
+    const QByteArray halfRight = Hex("FF 01 00 02 1A 00 1D");
+    QCOMPARE(session.peer.read(7).toHex(' '), halfRight.toHex(' '));
+
+    // One click on 上, the stick held right all along: up while the button
+    // is held, then the stick's movement again, not a stop.
+    QTest::mouseClick(session.app.child<QPushButton>(QStringLiteral("上")), Qt::LeftButton);
+    QCOMPARE(session.peer.read(14).toHex(' '),
+             (Hex("FF 01 00 08 00 3F 48") + halfRight).toHex(' '));
+    QCOMPARE(session.peer.readFor(150), QByteArray());
+    QVERIFY(session.apply(stick, Centre));
+    QCOMPARE(session.peer.read(7).toHex(' '), StopBytes.toHex(' '));
 }
 
 void JoystickTest::deviceThatComesOffCentreWaitsForTheCentre() {

@@ -4,10 +4,10 @@
 // typing keeps its keys.
 
 #include "appfixture.h"
-#include "hextext.h"
 #include "linkhelpers.h"
 #include "operatorinput.h"
 #include "operatortexts.h"
+#include "padframes.h"
 
 #include "app/aboutwindow.h"
 #include "schedule/schedulelist.h"
@@ -20,22 +20,11 @@
 
 using namespace tarvelo;
 using namespace tarvelo::testing;
+using namespace tarvelo::testing::StartUpFrames;
 
 namespace {
 
 const QString Host = QStringLiteral("127.0.80.1");
-
-// Address 00 at the start-up speeds of 63.
-const QByteArray Up = Hex("FF 00 00 08 00 3F 47");
-const QByteArray Down = Hex("FF 00 00 10 00 3F 4F");
-const QByteArray Left = Hex("FF 00 00 04 3F 00 43");
-const QByteArray Right = Hex("FF 00 00 02 3F 00 41");
-const QByteArray UpLeft = Hex("FF 00 00 0C 3F 3F 8A");
-const QByteArray UpRight = Hex("FF 00 00 0A 3F 3F 88");
-const QByteArray DownLeft = Hex("FF 00 00 14 3F 3F 92");
-const QByteArray DownRight = Hex("FF 00 00 12 3F 3F 90");
-const QByteArray Stop = Hex("FF 00 00 00 00 00 00");
-const QByteArray CruiseStart = Hex("FF 00 00 07 00 63 6A");
 
 const Qt::KeyboardModifiers Keypad = Qt::KeypadModifier;
 
@@ -101,8 +90,8 @@ private slots:
     void windowLosingTheKeyboardStopsTheHead_data();
     void windowLosingTheKeyboardStopsTheHead();
     void keysMoveNothingWhileCruiseRuns();
-    void mouseAndKeysHoldThePadOneAtATime_data();
-    void mouseAndKeysHoldThePadOneAtATime();
+    void theLatestOfMouseAndKeysDrivesAndTheOtherTakesOver_data();
+    void theLatestOfMouseAndKeysDrivesAndTheOtherTakesOver();
     void heldKeyIsStoppedBeforeTheLinkGoesDown();
     void heldKeyIsStoppedBeforeTheProgramEnds();
     void keyHeldAcrossCruiseStartsNothingAfterIt_data();
@@ -393,46 +382,46 @@ void KeyboardTest::keysMoveNothingWhileCruiseRuns() {
     QCOMPARE(peer.read(14).toHex(' '), (Left + Stop).toHex(' '));
 }
 
-void KeyboardTest::mouseAndKeysHoldThePadOneAtATime_data() {
+void KeyboardTest::theLatestOfMouseAndKeysDrivesAndTheOtherTakesOver_data() {
     QTest::addColumn<bool>("keyFirst");
-    QTest::newRow("a key pressed while the mouse holds ↑") << false;
     QTest::newRow("the mouse pressing ↑ while a key holds ←") << true;
+    QTest::newRow("a key pressed while the mouse holds ↑") << false;
 }
 
-// Whichever comes second, the head gets one movement and one stop, and
-// only the button that drives looks pressed.
-void KeyboardTest::mouseAndKeysHoldThePadOneAtATime() {
+// Whichever comes second drives, with no stop in between; when it lets go,
+// the one still held drives again, and only the last to let go stops the
+// head. Only the button of the direction that drives looks pressed.
+void KeyboardTest::theLatestOfMouseAndKeysDrivesAndTheOtherTakesOver() {
     QFETCH(bool, keyFirst);
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(readyToDrive(app, peer));
     auto *up = padButton(app, "上");
     auto *left = padButton(app, "左");
+    // The next frame is that movement, and only its button looks pressed.
+    const auto drives = [&](QPushButton *driving, const QByteArray &move) {
+        return peer.read(7) == move && driving->isDown() && !(driving == up ? left : up)->isDown();
+    };
     if (keyFirst) {
         holdKey(Qt::Key_Left);
-        QCOMPARE(peer.read(7).toHex(' '), Left.toHex(' '));
+        QVERIFY(drives(left, Left));
         QTest::mousePress(up, Qt::LeftButton);
-        QCOMPARE(peer.read(7).toHex(' '), Up.toHex(' ')); // no stop in between
+        QVERIFY(drives(up, Up));
+        QTest::mouseRelease(up, Qt::LeftButton);
+        QVERIFY(drives(left, Left));
+        repeatKey(Qt::Key_Left, {}, 1);
+        letGoKey(Qt::Key_Left);
     } else {
         QTest::mousePress(up, Qt::LeftButton);
-        QCOMPARE(peer.read(7).toHex(' '), Up.toHex(' '));
+        QVERIFY(drives(up, Up));
         holdKey(Qt::Key_Left);
+        QVERIFY(drives(left, Left));
         repeatKey(Qt::Key_Left, {}, 1);
-    }
-    QVERIFY(up->isDown());
-    QVERIFY(!left->isDown());
-    if (!keyFirst) {
         letGoKey(Qt::Key_Left);
-        QCOMPARE(peer.readFor(100), QByteArray());
-        QVERIFY(up->isDown());
+        QVERIFY(drives(up, Up));
+        QTest::mouseRelease(up, Qt::LeftButton);
     }
-
-    QTest::mouseRelease(up, Qt::LeftButton);
     QCOMPARE(peer.read(7).toHex(' '), Stop.toHex(' '));
-    if (keyFirst) {
-        repeatKey(Qt::Key_Left, {}, 1);
-        letGoKey(Qt::Key_Left);
-    }
     QCOMPARE(peer.readFor(150), QByteArray());
     QVERIFY(!up->isDown());
     QVERIFY(!left->isDown());

@@ -1,5 +1,5 @@
 // The stick's rules on their own: readings to motions, and which of them
-// become frames, on a clock the tests step by hand.
+// the stick asks for, on a clock the tests step by hand.
 
 #include "joystick/stickmapper.h"
 #include "protocol/frame.h"
@@ -69,7 +69,6 @@ private slots:
     void sweepSendsAtMostOneFramePerGapAndEndsWithOneStop();
     void deviceThatComesOffCentreWaitsForTheCentre();
     void losingTheDeviceStopsAtOnceOnlyWhenTheHeadWasToldToMove();
-    void cruiseHoldsTheStickAndAfterItTheCentreComesFirst();
 };
 
 void StickMapperTest::readingAsksForItsMotion_data() {
@@ -169,16 +168,9 @@ void StickMapperTest::heldBackMotionTellsWhenItMayGoAndNothingElseDoes() {
     QVERIFY(!stick.read({8000, 0}, 170));
     QCOMPARE(stick.mapper.heldBackUntil(), Until());
 
-    // Nor once the device is gone or cruise holds the stick.
+    // Nor once the device is gone.
     QVERIFY(!stick.read(FullRight, 180));
     QVERIFY(stick.detach(190));
-    QCOMPARE(stick.mapper.heldBackUntil(), Until());
-    stick.mapper.attach();
-    QVERIFY(!stick.read(Centre, 1000)); // armed again
-    QVERIFY(stick.read(FullRight, 2000));
-    QVERIFY(!stick.read(HalfRight, 2010));
-    stick.mapper.setLocked(true);
-    QVERIFY(!stick.read(HalfRight, 2020));
     QCOMPARE(stick.mapper.heldBackUntil(), Until());
 }
 
@@ -251,28 +243,6 @@ void StickMapperTest::losingTheDeviceStopsAtOnceOnlyWhenTheHeadWasToldToMove() {
 
     Stick idle = Stick::armed();
     QVERIFY(!idle.detach(0));
-}
-
-void StickMapperTest::cruiseHoldsTheStickAndAfterItTheCentreComesFirst() {
-    Stick stick = Stick::armed();
-    QVERIFY(stick.read(FullRight, 0));
-    stick.mapper.setLocked(true);
-    QVERIFY(!stick.read(HalfRight, 100));
-    QVERIFY(!stick.read(Centre, 200));
-    QVERIFY(!stick.read(FullRight, 300));
-    // Cruise ends with the stick held: it waits for the centre. The head
-    // was stopped by the cancel, so the centre itself sends nothing.
-    stick.mapper.setLocked(false);
-    QVERIFY(!stick.read(FullRight, 400));
-    QVERIFY(!stick.read(Centre, 500));
-    QVERIFY(stick.read(HalfRight, 600));
-
-    // Cruise ends with the stick at rest: the next move goes at once.
-    stick.mapper.setLocked(true);
-    QVERIFY(!stick.read(Centre, 700));
-    stick.mapper.setLocked(false);
-    QVERIFY(stick.read(FullRight, 800));
-    QCOMPARE(stick.sent.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(StickMapperTest)

@@ -1,6 +1,6 @@
-#include "directionkeys.h"
+#include "motion/directionkeys.h"
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 #include <QtCore/qnamespace.h>
 

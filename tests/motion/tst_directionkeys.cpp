@@ -1,42 +1,16 @@
 // Held direction keys add up to one direction; a lock silences the keys
 // held across it until they come up.
 
-#include "protocol/directionkeys.h"
-#include "protocol/frame.h"
+#include "directionletters.h"
+
+#include "motion/directionkeys.h"
 
 #include <QTest>
 
 using namespace tarvelo;
+using namespace tarvelo::testing;
 
 namespace {
-
-quint8 BitsOf(QStringView letters) {
-    quint8 bits = 0;
-    for (const QChar letter : letters) {
-        if (letter == u'L')
-            bits |= DirLeft;
-        else if (letter == u'R')
-            bits |= DirRight;
-        else if (letter == u'U')
-            bits |= DirUp;
-        else if (letter == u'D')
-            bits |= DirDown;
-    }
-    return bits;
-}
-
-QString LettersOf(quint8 bits) {
-    QString letters;
-    if (bits & DirUp)
-        letters += u'U';
-    if (bits & DirDown)
-        letters += u'D';
-    if (bits & DirLeft)
-        letters += u'L';
-    if (bits & DirRight)
-        letters += u'R';
-    return letters.isEmpty() ? QStringLiteral("-") : letters;
-}
 
 // One step: "+3UL" key 3 goes down for up-left, "-3" key 3 comes up,
 // "lock", "unlock", "all" (every key up), "silence" (the keys held count
@@ -100,7 +74,8 @@ void DirectionKeysTest::heldKeysAddUpToOneDirection() {
     QStringList seen;
     for (const QString &step : steps.split(u' ')) {
         Step(keys, step);
-        seen << LettersOf(keys.direction());
+        const QString letters = LettersOf(keys.direction());
+        seen << (letters.isEmpty() ? QStringLiteral("-") : letters);
     }
     QCOMPARE(seen.join(u' '), directions);
 }
