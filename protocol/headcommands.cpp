@@ -25,10 +25,10 @@ void HeadCommands::mark(CommandField field, bool marked) {
     emit markChanged(field, marked);
 }
 
-void HeadCommands::SendFrame(const Frame &built, FrameOrigin origin) {
+SendOutcome HeadCommands::SendFrame(const Frame &built, FrameOrigin origin) {
     // Builders fill bytes 0 to 5; the transmit path owns byte 6.
     std::copy_n(built.begin(), 6, m_commandFrame.begin());
-    m_transmitter.SendFrame(m_commandFrame, origin);
+    return m_transmitter.SendFrame(m_commandFrame, origin);
 }
 
 std::optional<quint8> HeadCommands::fieldByte(CommandField field) {
@@ -45,9 +45,11 @@ std::optional<quint8> HeadCommands::DeviceAddress() {
     return fieldByte(CommandField::Address);
 }
 
-void HeadCommands::sendWithAddress(const FrameBuilder &build, FrameOrigin origin) {
+std::optional<SendOutcome> HeadCommands::sendWithAddress(const FrameBuilder &build,
+                                                         FrameOrigin origin) {
     if (const auto address = DeviceAddress())
-        SendFrame(build(*address), origin);
+        return SendFrame(build(*address), origin);
+    return std::nullopt;
 }
 
 void HeadCommands::sendWithNumber(CommandField field, Frame (*build)(quint8, quint8)) {

@@ -116,7 +116,7 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     tickAt(c.app, QTime(18, 30, 0)); // the same second, nine more times a second
     QCOMPARE(c.nothing(), QByteArray());
 
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
     QVERIFY(!c.app.timer("CommandApply_3定时1000")->isActive());
     tickAt(c.app, QTime(18, 30, 1));
@@ -124,10 +124,10 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
 
     tickAt(c.app, QTime(6, 0, 0));
     QCOMPARE(c.frames(3), Hex(Off3).toHex(' '));
-    c.app.window->CommandApply5Tick();
+    c.app.window->scheduleRunner().stopFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 00 00 00 01").toHex(' '));
     QCOMPARE(c.app.window->scheduleModel().armedOff(4), QStringLiteral("0"));
-    QCOMPARE(c.app.window->Moshi(), 2);
+    QCOMPARE(c.app.window->scheduleRunner().Moshi(), 2);
 }
 
 void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps() {
@@ -136,8 +136,8 @@ void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps() {
     QVERIFY(armRow(c.app, 0, QStringLiteral("00:00:00"), QStringLiteral("00:00:00"), 9));
     tickAt(c.app, QTime(0, 0, 0));
     QCOMPARE(c.frames(6), (Hex(On3) + Hex(Off3)).toHex(' '));
-    c.app.window->CommandApply3Tick();
-    c.app.window->CommandApply5Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
+    c.app.window->scheduleRunner().stopFollowUpElapsed();
     QCOMPARE(c.frames(2), Hex("FF 01 00 07 00 63 6B FF 01 00 00 00 00 01").toHex(' '));
 }
 
@@ -148,7 +148,7 @@ void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows() {
     QVERIFY(armRow(c.app, 1, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 1));
     tickAt(c.app, QTime(12, 0, 0));
     QCOMPARE(c.frames(6), (Hex(On3) + Hex(On3)).toHex(' '));
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 07 58").toHex(' '));
     QCOMPARE(c.nothing(), QByteArray());
     const ScheduleModel &armed = c.app.window->scheduleModel();
@@ -166,7 +166,7 @@ void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp() {
     tickAt(c.app, QTime(10, 0, 0));
     tickAt(c.app, QTime(10, 0, 1));
     QCOMPARE(c.frames(6), (Hex(On3) + Hex(Off3)).toHex(' '));
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 }
 
@@ -178,7 +178,7 @@ void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp() {
     c.app.window->scheduleModel().setTicked(11, false);
     tickAt(c.app, QTime(8, 0, 0));
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.nothing(), QByteArray());
     QCOMPARE(c.app.window->scheduleModel().armedOn(11), QStringLiteral("08:00:00"));
 
@@ -223,7 +223,7 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
     if (firesFirst) {
         tickAt(c.app, QTime(18, 30, 0));
         QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
-        c.app.window->CommandApply3Tick();
+        c.app.window->scheduleRunner().modeFollowUpElapsed();
         QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
     }
     tickAt(c.app, lost);
@@ -246,7 +246,7 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
     QVERIFY(Showed(shown, QStringLiteral("-->定时补发：04 开：18:30:00")));
     QVERIFY(JournalHolds(c.app, QStringLiteral(" 定时补发 04 开：18:30:00\n")));
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
     // Once: the next ticks do not send it again.
     tickAt(c.app, QTime(18, 32, 1));
@@ -262,7 +262,7 @@ void ScheduleTest::clockSteppedOverTheArmedSecondAndBackFiresOnce() {
     tickAt(c.app, QTime(18, 30, 5)); // the clock set forward over 18:30:00
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
     QVERIFY(Showed(shown, QStringLiteral("-->定时补发：03 开：18:30:00")));
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 
     // Set back and through the second once more: nothing again.
