@@ -78,7 +78,7 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     m_gatherer = std::make_unique<ReceiveGatherer>(*m_controls.receiveTimer,
                                                    [this] { m_serial->passOnWaitingBytes(); });
     m_commands = std::make_unique<OperatorCommands>(m_controls, *m_transmitter, *m_controller);
-    m_runner = new ScheduleRunner(
+    m_runner = std::make_unique<ScheduleRunner>(
         *m_schedule, [this] { return m_transmitter->linkCarriesFrames(); },
         [this](const FrameBuilder &build, FrameOrigin origin) {
             return m_commands->head().sendWithAddress(build, origin);
@@ -87,12 +87,12 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     m_sessionEnd = new SessionEnd(this);
     QLineEdit *host = m_controls.host;
     const ScheduleModel *schedule = m_schedule.get();
-    m_stateStore = new StateStore(
-        {services.stateFolder, services.startingFolder}, services.userDataFolder,
-        services.stateFileCodec,
-        {[host] { return host->text(); }, [schedule] { return schedule->rowTexts(); },
-         [schedule] { return schedule->ticks(); }},
-        [clock = services.clock] { return clock->now(); }, this);
+    const StateStore::Content held{[host] { return host->text(); },
+                                   [schedule] { return schedule->rowTexts(); },
+                                   [schedule] { return schedule->ticks(); }};
+    m_stateStore = std::make_unique<StateStore>(
+        StateFolders{services.stateFolder, services.startingFolder}, services.userDataFolder,
+        services.stateFileCodec, held, [clock = services.clock] { return clock->now(); }, this);
     connectEvents();
     // A joystick or gamepad drives the head along the direction pad's road.
     new JoystickDrive(m_commands->head(), this);
@@ -224,7 +224,7 @@ void MainWindow::connectSchedule() {
             &MainWindow::rowDoubleClicked);
     // Each action is named just before its frames: in the journal, and in
     // the log panel when it goes out late.
-    connect(m_runner, &ScheduleRunner::actionGoingOut, this, [this](const DueAction &due) {
+    connect(m_runner.get(), &ScheduleRunner::actionGoingOut, this, [this](const DueAction &due) {
         const QString content = DueActionContent(due, m_services.clock->now());
         if (!due.late) {
             m_journal->record(JournalEvent::ScheduledAction(content));
@@ -237,18 +237,18 @@ void MainWindow::connectSchedule() {
     // while no link was up goes out once one is: queued, so that the
     // controller's handlers (the restored link's stop among them) have
     // finished when the frames go out.
-    connect(m_controller.get(), &LinkController::stateChanged, m_runner, [this] {
+    connect(m_controller.get(), &LinkController::stateChanged, m_runner.get(), [this] {
         if (!m_controller->linkUp())
             m_runner->linkWentDown();
     });
     connect(
-        m_controller.get(), &LinkController::stateChanged, m_runner,
+        m_controller.get(), &LinkController::stateChanged, m_runner.get(),
         [this] {
             if (m_controller->linkUp())
                 m_runner->linkCameUp();
         },
         Qt::QueuedConnection);
-    connect(m_controller.get(), &LinkController::linkLost, m_runner,
+    connect(m_controller.get(), &LinkController::linkLost, m_runner.get(),
             &ScheduleRunner::linkFoundLost);
 }
 
@@ -258,12 +258,12 @@ void MainWindow::connectSchedule() {
 // editor is being typed into).
 void MainWindow::connectStateFiles() {
     const auto changed = [this] { m_stateStore->changed(); };
-    connect(m_controls.host, &QLineEdit::textChanged, m_stateStore, changed);
+    connect(m_controls.host, &QLineEdit::textChanged, m_stateStore.get(), changed);
     const QAbstractItemModel *rows = m_schedule.get();
-    connect(rows, &QAbstractItemModel::dataChanged, m_stateStore, changed);
-    connect(rows, &QAbstractItemModel::rowsInserted, m_stateStore, changed);
-    connect(rows, &QAbstractItemModel::rowsRemoved, m_stateStore, changed);
-    connect(m_stateStore, &StateStore::originalKept, this, &MainWindow::showOriginalKept);
+    connect(rows, &QAbstractItemModel::dataChanged, m_stateStore.get(), changed);
+    connect(rows, &QAbstractItemModel::rowsInserted, m_stateStore.get(), changed);
+    connect(rows, &QAbstractItemModel::rowsRemoved, m_stateStore.get(), changed);
+    connect(m_stateStore.get(), &StateStore::originalKept, this, &MainWindow::showOriginalKept);
 }
 
 // ---- Start-up -------------------------------------------------------------

@@ -156,9 +156,11 @@ private:
     std::unique_ptr<ReceiveGatherer> m_gatherer;
     std::unique_ptr<OperatorCommands> m_commands;
     std::unique_ptr<ScheduleModel> m_schedule;
-    ScheduleRunner *m_runner = nullptr;
+    // Children of the window, so that its timers are found by name, and
+    // gone before the schedule and the commands they use.
+    std::unique_ptr<ScheduleRunner> m_runner;
+    std::unique_ptr<StateStore> m_stateStore; // the three state files
     SessionEnd *m_sessionEnd = nullptr;
-    StateStore *m_stateStore = nullptr; // the three state files
 
     ScheduleEditor *m_editor = nullptr; // built at its first use
     QPointer<AboutWindow> m_about;
