@@ -25,9 +25,12 @@ PACKAGES=(
 # works out the package's dependencies (CPack finds the binaries to ask
 # about with file); git gives the time of the last commit. The package tests
 # check its launcher and metainfo with the desktop's own checkers and the
-# package as Debian does (lintian, hardening-check from devscripts).
+# package as Debian does (lintian, hardening-check from devscripts). The
+# block on sleep is tested against a private dbus-daemon, the autostart
+# entry is started by GLib's launcher (gio, libglib2.0-bin).
 PACKAGE_PACKAGES=(dpkg-dev file git)
-TEST_PACKAGES=(clang "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream lintian devscripts)
+TEST_PACKAGES=(clang "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream lintian devscripts
+    dbus-daemon libglib2.0-bin)
 
 as_user() {
     # Under sudo the build belongs to the user who asked for it.
