@@ -11,7 +11,6 @@
 #include "platformwindow.h"
 #include "schedulesleephold.h"
 #include "sessionend.h"
-#include "stateautosave.h"
 
 #include "feedback/receivegatherer.h"
 #include "feedback/replydecoder.h"
@@ -22,14 +21,14 @@
 #include "link/portsearch.h"
 #include "link/seriallink.h"
 #include "protocol/commlog.h"
+#include "protocol/notsentnotices.h"
 #include "protocol/transmitter.h"
-#include "schedule/scheduledactions.h"
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulelist.h"
 #include "schedule/schedulemodel.h"
-#include "schedule/scheduler.h"
+#include "schedule/schedulerunner.h"
 #include "state/statefiles.h"
-#include "state/statefolders.h"
+#include "state/statestore.h"
 #include "widgets/centrewindow.h"
 #include "widgets/choicelist.h"
 
@@ -71,9 +70,8 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     , m_network(std::make_unique<NetworkLink>())
     , m_controller(std::make_unique<LinkController>(*m_serial, *m_network))
     , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log))
-    , m_originals(services.userDataFolder)
-    , m_schedule(std::make_unique<ScheduleModel>())
-    , m_scheduler(std::make_unique<Scheduler>(*m_schedule)) {
+    , m_notSent(std::make_unique<NotSentNotices>(*m_log))
+    , m_schedule(std::make_unique<ScheduleModel>()) {
     m_journal->record(JournalEvent::Started(QDir::toNativeSeparators(services.stateFolder)));
     m_serial->port()->setObjectName(QStringLiteral("MSComm"));
     m_network->socket()->setObjectName(QStringLiteral("网络Client"));
@@ -82,13 +80,21 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     m_gatherer = std::make_unique<ReceiveGatherer>(*m_controls.receiveTimer,
                                                    [this] { m_serial->passOnWaitingBytes(); });
     m_commands = std::make_unique<OperatorCommands>(m_controls, *m_transmitter, *m_controller);
-    m_scheduled = std::make_unique<ScheduledActions>(
-        *m_controls.modeFollowUpTimer, *m_controls.stopFollowUpTimer,
+    m_runner = std::make_unique<ScheduleRunner>(
+        *m_schedule, [this] { return m_transmitter->linkCarriesFrames(); },
         [this](const FrameBuilder &build, FrameOrigin origin) {
-            m_commands->head().sendWithAddress(build, origin);
-        });
+            return m_commands->head().sendWithAddress(build, origin);
+        },
+        [clock = services.clock] { return clock->now(); }, this);
     m_sessionEnd = new SessionEnd(this);
-    watchStateForAutosave();
+    QLineEdit *host = m_controls.host;
+    const ScheduleModel *schedule = m_schedule.get();
+    const StateStore::Content held{[host] { return host->text(); },
+                                   [schedule] { return schedule->rowTexts(); },
+                                   [schedule] { return schedule->ticks(); }};
+    m_stateStore = std::make_unique<StateStore>(
+        StateFolders{services.stateFolder, services.startingFolder}, services.userDataFolder,
+        services.stateFileCodec, held, [clock = services.clock] { return clock->now(); }, this);
     connectEvents();
     // A joystick or gamepad and the direction keys hold the head moving as
     // the pad does.
@@ -126,6 +132,7 @@ void MainWindow::connectEvents() {
     connectJournal();
     connectCommands();
     connectSchedule();
+    connectStateFiles();
     connect(c.clockTimer, &QTimer::timeout, this, &MainWindow::TmrDateTimeTick);
     connect(m_sessionEnd, &SessionEnd::ending, this, &MainWindow::exitAtSystemRequest);
 }
@@ -210,6 +217,10 @@ void MainWindow::connectCommands() {
     connect(c.tiltAngle, &QLineEdit::textChanged, position,
             [=] { position->checkAngle(Field::TiltAngle); });
     connect(m_commands.get(), &OperatorCommands::message, this, &MainWindow::message);
+    // Whoever sent it, a command that went nowhere says so.
+    m_transmitter->addObserver([this](const Frame &frame, FrameOrigin origin, SendOutcome outcome) {
+        m_notSent->settled(frame, origin, outcome, linkBeingRebuilt(), m_services.clock->now());
+    });
 
     connect(c.queryTimer, &QTimer::timeout, position, &PositionCommands::queryTimerTick);
     connect(c.angleTimer, &QTimer::timeout, position, &PositionCommands::angleTimerTick);
@@ -218,37 +229,48 @@ void MainWindow::connectCommands() {
 void MainWindow::connectSchedule() {
     connect(m_controls.schedule, &ScheduleList::rowDoubleClicked, this,
             &MainWindow::rowDoubleClicked);
-    connect(m_controls.modeFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply3Tick);
-    connect(m_controls.stopFollowUpTimer, &QTimer::timeout, this, &MainWindow::CommandApply5Tick);
-    m_scheduled->setLateNotice([this](const DueAction &due) {
-        const QString content = LateActionContent(due, m_services.clock->now());
+    // Each action is named just before its frames: in the journal, and in
+    // the log panel when it goes out late.
+    connect(m_runner.get(), &ScheduleRunner::actionGoingOut, this, [this](const DueAction &due) {
+        const QString content = DueActionContent(due, m_services.clock->now());
+        if (!due.late) {
+            m_journal->record(JournalEvent::ScheduledAction(content));
+            return;
+        }
         m_log->appendEntry(LateActionLabel, content);
         m_journal->record(JournalEvent::LateAction(content));
     });
-    connectScheduleToLink();
-}
-
-// ---- The schedule and the link ----------------------------------------------
-// Where the scheduler learns that the link went down, came back or was
-// lost: from the controller's state and its loss reports.
-void MainWindow::connectScheduleToLink() {
-    connect(m_controller.get(), &LinkController::stateChanged, this, [this] {
-        // What waits to go out would go nowhere: it is held again.
+    // The runner learns of the link from the controller. What fell due
+    // while no link was up goes out once one is: queued, so that the
+    // controller's handlers (the restored link's stop among them) have
+    // finished when the frames go out.
+    connect(m_controller.get(), &LinkController::stateChanged, m_runner.get(), [this] {
         if (!m_controller->linkUp())
-            m_scheduler->holdAgain(m_scheduled->takeWaiting());
+            m_runner->linkWentDown();
     });
-    // What fell due while no link was up goes out once one is. Queued, so
-    // that the controller's handler has finished when the frames go out.
     connect(
-        m_controller.get(), &LinkController::stateChanged, this,
+        m_controller.get(), &LinkController::stateChanged, m_runner.get(),
         [this] {
             if (m_controller->linkUp())
-                carryOutScheduled(m_scheduler->linkUp(m_services.clock->now()));
+                m_runner->linkCameUp();
         },
         Qt::QueuedConnection);
-    // A link that was lost may have swallowed what went out just before.
-    connect(m_controller.get(), &LinkController::linkLost, this,
-            [this] { m_scheduler->linkFoundDead(m_services.clock->now()); });
+    connect(m_controller.get(), &LinkController::linkLost, m_runner.get(),
+            &ScheduleRunner::linkFoundLost);
+}
+
+// What the state files hold lives in the address box and the schedule; the
+// store writes each file soon after what it holds changes: a new address, a
+// tick, a confirmed edit (the list's rows change then, never while the
+// editor is being typed into).
+void MainWindow::connectStateFiles() {
+    const auto changed = [this] { m_stateStore->changed(); };
+    connect(m_controls.host, &QLineEdit::textChanged, m_stateStore.get(), changed);
+    const QAbstractItemModel *rows = m_schedule.get();
+    connect(rows, &QAbstractItemModel::dataChanged, m_stateStore.get(), changed);
+    connect(rows, &QAbstractItemModel::rowsInserted, m_stateStore.get(), changed);
+    connect(rows, &QAbstractItemModel::rowsRemoved, m_stateStore.get(), changed);
+    connect(m_stateStore.get(), &StateStore::originalKept, this, &MainWindow::showOriginalKept);
 }
 
 // ---- Start-up -------------------------------------------------------------
@@ -263,18 +285,9 @@ void MainWindow::Load() {
     // or are waited for here, and its list is filled as the button fills it.
     fillPortList(m_startSearch->take());
     m_startSearch.reset();
-    // A save cut short at the last run is tidied before anything is read.
-    if (!m_services.stateFolder.isEmpty())
-        TidyStateFolder(m_services.stateFolder);
-    const QString addressPath = loadPath(AddressFileName);
-    bool addressWhole = true;
-    if (auto address = LoadAddressFile(addressPath, m_services.stateFileCodec, &addressWhole)) {
-        // The box cuts what it cannot hold.
-        addressWhole = addressWhole && address->size() <= c.host->maxLength();
-        c.host->setText(*address);
-    }
-    if (!addressWhole)
-        m_originals.markNotReadWhole(addressPath);
+    const StateStore::Loaded state = m_stateStore->load(ScheduleRowCount, c.host->maxLength());
+    if (state.address)
+        c.host->setText(*state.address);
     m_controller->setLinkActive(false);
     m_serial->ConfigureSerialPort(c.portList->currentText(), DeviceLine.speed, DeviceLine.parity,
                                   DeviceLine.dataBits, DeviceLine.stopBits);
@@ -294,8 +307,8 @@ void MainWindow::Load() {
     m_commands->head().cruiseModeSelected(2);
     c.cruiseMode->setEnabled(false);
 
-    loadStateFiles();
-    m_autosave->takeAsSaved();
+    showSchedule(state.ticks, state.rows);
+    m_stateStore->takeAsSaved();
     // Form2, loaded hidden with Check1 ticked, is built when it is first
     // needed: editor().
 
@@ -313,32 +326,15 @@ void MainWindow::fillPortList(const QStringList &names) {
         m_controls.portList->setCurrentIndex(0);
 }
 
-void MainWindow::loadStateFiles() {
-    const char *codec = m_services.stateFileCodec;
-    bool whole = true;
-    const QString flagsPath = loadPath(FlagsFileName);
-    const QList<bool> flags = LoadFlagsFile(flagsPath, ScheduleRowCount, codec, &whole);
-    if (!whole)
-        m_originals.markNotReadWhole(flagsPath);
-    for (int row = 0; row < flags.size(); ++row)
-        m_schedule->setTicked(row, flags[row]);
-    const QString rowsPath = loadPath(RowsFileName);
-    const QList<FileLine> rows = LoadRowsFile(rowsPath, ScheduleRowCount, codec, &whole);
-    if (!whole)
-        m_originals.markNotReadWhole(rowsPath);
+// The marks first, then the texts, as far as the files were read.
+void MainWindow::showSchedule(const QList<bool> &ticks, const QList<std::optional<QString>> &rows) {
+    for (int row = 0; row < ticks.size(); ++row)
+        m_schedule->setTicked(row, ticks[row]);
     for (int row = 0; row < rows.size(); ++row) {
         // A line too long to be a row leaves the row as it was.
         if (rows[row])
             m_schedule->setRowText(row, *rows[row]);
     }
-}
-
-QString MainWindow::statePath(const QString &name) const {
-    return QDir(m_services.stateFolder).filePath(name);
-}
-
-QString MainWindow::loadPath(const QString &name) const {
-    return StateFileToRead({m_services.stateFolder, m_services.startingFolder}, name);
 }
 
 // ---- The window's life ----------------------------------------------------
@@ -359,7 +355,7 @@ void MainWindow::TmrDateTimeTick() {
         m_firstTickLogged = true;
         qCDebug(lcClock) << "first tick";
     }
-    SchedulerTick(now);
+    m_runner->SchedulerTick(now);
 }
 
 AboutWindow *MainWindow::aboutWindow() const {
@@ -400,11 +396,10 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
     m_exitStarted = true;
     // A full day's journal still says how the program ended.
     m_journal->beginEnding();
-    m_autosave->stop();
     m_commands->motion().stopIfMoving();
     // Both transports closed, and no rebuild of a lost link follows.
     m_controller->setLinkActive(false);
-    const QStringList failed = saveStateFiles();
+    const QStringList failed = m_stateStore->saveAll();
     for (const QString &name : {AddressFileName, RowsFileName, FlagsFileName})
         m_journal->record(JournalEvent::Saved(name, !failed.contains(name)));
     if (!failed.isEmpty())
@@ -412,75 +407,6 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
     if (m_editor)
         m_editor->close();
     endProgram();
-}
-
-QStringList MainWindow::saveStateFiles() {
-    QStringList failed;
-    for (const QString &name : {AddressFileName, RowsFileName, FlagsFileName}) {
-        if (!saveStateFile(name))
-            failed << name;
-    }
-    return failed;
-}
-
-// One file from what the window holds, at the exit and soon after a change.
-bool MainWindow::saveStateFile(const QString &name) {
-    const QString path = statePath(name);
-    if (!keepOriginalBeforeSave(path))
-        return false;
-    const char *codec = m_services.stateFileCodec;
-    if (name == AddressFileName)
-        return SaveAddressFile(path, m_controls.host->text(), codec);
-    if (name == RowsFileName)
-        return SaveRowsFile(path, m_schedule->rowTexts(), codec);
-    return SaveFlagsFile(path, m_schedule->ticks(), codec);
-}
-
-// A file not read as it stands would lose what was not read: its original
-// is kept before the first save over it, and the log panel says where. A
-// file whose original cannot be kept is not saved over.
-bool MainWindow::keepOriginalBeforeSave(const QString &path) {
-    const std::optional<QString> kept = m_originals.keepBeforeSave(path, m_services.clock->now());
-    if (!kept)
-        return false;
-    if (!kept->isEmpty()) {
-        const QString label = QStringLiteral("已保留原文件：");
-        QString shown = QDir::toNativeSeparators(*kept);
-        // A path too long for even an empty log is shown by its name.
-        if (CommLog::roomInEmptyLog(label) < shown.size())
-            shown = QFileInfo(*kept).fileName();
-        m_log->appendNotice(label, shown);
-    }
-    return true;
-}
-
-// Each file is written soon after what it holds changes: a new address, a
-// tick, a confirmed edit (the list's rows change then, never while the
-// editor is being typed into).
-void MainWindow::watchStateForAutosave() {
-    QLineEdit *host = m_controls.host;
-    const ScheduleModel *schedule = m_schedule.get();
-    const QList<StateAutosave::File> files{
-        {AddressFileName, [host] { return QStringList{host->text()}; },
-         [this] { return saveStateFile(AddressFileName); }},
-        {RowsFileName, [schedule] { return schedule->rowTexts(); },
-         [this] { return saveStateFile(RowsFileName); }},
-        {FlagsFileName,
-         [schedule] {
-             QStringList marks;
-             for (const bool ticked : schedule->ticks())
-                 marks << (ticked ? QStringLiteral("1") : QStringLiteral("0"));
-             return marks;
-         },
-         [this] { return saveStateFile(FlagsFileName); }},
-    };
-    m_autosave = new StateAutosave(files, this);
-    const auto changed = [this] { m_autosave->changed(); };
-    connect(host, &QLineEdit::textChanged, m_autosave, changed);
-    const QAbstractItemModel *rows = schedule;
-    connect(rows, &QAbstractItemModel::dataChanged, m_autosave, changed);
-    connect(rows, &QAbstractItemModel::rowsInserted, m_autosave, changed);
-    connect(rows, &QAbstractItemModel::rowsRemoved, m_autosave, changed);
 }
 
 void MainWindow::endProgram() {
@@ -543,6 +469,12 @@ void MainWindow::logLinkEvent(const QString &label, const QString &peer) {
     m_log->appendNotice(label, peer + QStringLiteral("，") + time);
 }
 
+bool MainWindow::linkBeingRebuilt() const {
+    const LinkController::State state = m_controller->state();
+    return state == LinkController::State::SerialRebuilding ||
+           state == LinkController::State::NetworkRebuilding;
+}
+
 // ---- Commands and feedback ------------------------------------------------
 
 const Frame &MainWindow::commandFrame() const {
@@ -594,8 +526,9 @@ void MainWindow::decodeChunk(const QByteArray &chunk) {
 // the end are recorded where they happen.
 
 void MainWindow::connectJournal() {
-    m_transmitter->setSentObserver([this](const Frame &frame, FrameOrigin origin) {
-        m_journal->record(JournalEvent::Sent(frame, origin));
+    m_transmitter->addObserver([this](const Frame &frame, FrameOrigin origin, SendOutcome outcome) {
+        if (outcome == SendOutcome::Sent)
+            m_journal->record(JournalEvent::Sent(frame, origin));
     });
     // Told once; the link's next status takes the place again.
     connect(m_journal.get(), &Journal::unwritable, this, [this](const QString &folder) {
@@ -652,26 +585,14 @@ void MainWindow::editorConfirmed() {
     m_editor->writeRow(m_Shuangjihang);
 }
 
-// The scheduler sees the time this tick shows, read from the clock once.
-void MainWindow::SchedulerTick(const QDateTime &now) {
-    carryOutScheduled(m_scheduler->SchedulerTick(now, m_controller->linkUp()));
-}
-
-void MainWindow::carryOutScheduled(const QList<DueAction> &actions) {
-    for (const DueAction &due : actions)
-        m_scheduled->carryOut(due);
-}
-
-int MainWindow::Moshi() const {
-    return m_scheduled->Moshi();
-}
-
-void MainWindow::CommandApply3Tick() {
-    m_scheduled->modeFollowUpElapsed();
-}
-
-void MainWindow::CommandApply5Tick() {
-    m_scheduled->stopFollowUpElapsed();
+// The log panel says where a file's original was kept; a path too long for
+// even an empty log is shown by its name.
+void MainWindow::showOriginalKept(const QString &path) {
+    const QString label = QStringLiteral("已保留原文件：");
+    QString shown = QDir::toNativeSeparators(path);
+    if (CommLog::roomInEmptyLog(label) < shown.size())
+        shown = QFileInfo(path).fileName();
+    m_log->appendNotice(label, shown);
 }
 
 } // namespace tarvelo

@@ -3,8 +3,7 @@
 #include "main_window_layout.h"
 
 #include "protocol/frame.h"
-#include "state/originalkeeper.h"
-#include "state/statefiles.h"
+#include "state/gbk.h"
 
 #include <QPointer>
 #include <QString>
@@ -12,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarvelo {
 
@@ -22,20 +22,19 @@ class Journal;
 class LinkJournal;
 class LinkController;
 class NetworkLink;
+class NotSentNotices;
 class OperatorCommands;
 class OperatorMessages;
 class PortSearch;
 class ReceiveGatherer;
-class ScheduledActions;
 class ScheduleEditor;
 class ScheduleList;
 class ScheduleModel;
-class Scheduler;
-struct DueAction;
+class ScheduleRunner;
 class SerialLink;
 class SessionEnd;
 class SleepInhibitor;
-class StateAutosave;
+class StateStore;
 class Transmitter;
 struct LinkView;
 
@@ -69,8 +68,6 @@ public:
     void RtimerTick();
     void AngleGetFromEnquipmentTimerTick();
     void AngleToEnquipmentTimerTick();
-    void CommandApply3Tick();
-    void CommandApply5Tick();
 
     // 退出程序: saves, tells the operator in a box what could not be saved,
     // and ends the program.
@@ -93,10 +90,10 @@ public:
     ScheduleEditor &scheduleEditor() { return editor(); }
     ScheduleList &scheduleList() { return *m_controls.schedule; }
     ScheduleModel &scheduleModel() { return *m_schedule; }
+    ScheduleRunner &scheduleRunner() { return *m_runner; }
     AboutWindow *aboutWindow() const;
     bool autoCruiseActive() const;
     int Shuangjihang() const { return m_Shuangjihang; }
-    int Moshi() const;
     int receiveTickCount() const;
     int setAngleTickCount() const;
     int queryTickCount() const;
@@ -109,17 +106,19 @@ private:
     void connectLink();
     void connectCommands();
     void connectSchedule();
+    void connectStateFiles();
 
     // Start-up.
     void Load();
     void SearchSerialPorts();
     void fillPortList(const QStringList &names);
-    void loadStateFiles();
+    void showSchedule(const QList<bool> &ticks, const QList<std::optional<QString>> &rows);
 
     // The link controls mirror the controller.
     void showLinkView(const LinkView &view);
     void pressConnect();
     void logLinkEvent(const QString &label, const QString &peer);
+    bool linkBeingRebuilt() const;
 
     void decodeChunk(const QByteArray &chunk);
 
@@ -130,16 +129,7 @@ private:
     ScheduleEditor &editor();
     void rowDoubleClicked(int row);
     void editorConfirmed();
-    void SchedulerTick(const QDateTime &now);
-    void carryOutScheduled(const QList<DueAction> &actions);
-    void connectScheduleToLink();
-
-    QStringList saveStateFiles();
-    bool saveStateFile(const QString &name);
-    bool keepOriginalBeforeSave(const QString &path);
-    void watchStateForAutosave();
-    QString statePath(const QString &name) const;
-    QString loadPath(const QString &name) const;
+    void showOriginalKept(const QString &path);
 
     void showAbout();
     void message(const QString &text);
@@ -165,14 +155,16 @@ private:
     std::unique_ptr<NetworkLink> m_network;
     std::unique_ptr<LinkController> m_controller;
     std::unique_ptr<Transmitter> m_transmitter;
-    OriginalKeeper m_originals; // of the files not read as they stand
+    // The operator's commands that went nowhere, in the log.
+    std::unique_ptr<NotSentNotices> m_notSent;
     std::unique_ptr<ReceiveGatherer> m_gatherer;
     std::unique_ptr<OperatorCommands> m_commands;
     std::unique_ptr<ScheduleModel> m_schedule;
-    std::unique_ptr<Scheduler> m_scheduler;
-    std::unique_ptr<ScheduledActions> m_scheduled;
+    // Children of the window, so that its timers are found by name, and
+    // gone before the schedule and the commands they use.
+    std::unique_ptr<ScheduleRunner> m_runner;
+    std::unique_ptr<StateStore> m_stateStore; // the three state files
     SessionEnd *m_sessionEnd = nullptr;
-    StateAutosave *m_autosave = nullptr; // the state files, soon after each change
 
     ScheduleEditor *m_editor = nullptr; // built at its first use
     QPointer<AboutWindow> m_about;

@@ -302,15 +302,13 @@ void BuildTimers(QGroupBox *owner, MainWindowControls &c) {
         {&MainWindowControls::receiveTimer, "Rtimer", 10},
         {&MainWindowControls::queryTimer, "AngleGetFromEnquipmentTimer", 20},
         {&MainWindowControls::angleTimer, "AngleToEnquipmentTimer", 20},
-        {&MainWindowControls::modeFollowUpTimer, "CommandApply_3定时1000", 1000},
-        {&MainWindowControls::stopFollowUpTimer, "CommandApply_5定时1000", 1000},
     };
     for (const TimerSetting &t : timers) {
         auto *timer = new QTimer(owner);
         timer->setObjectName(QString::fromUtf8(t.name));
         timer->setInterval(t.interval);
-        // Pacing matters (the follow-ups come one second later, the pairs
-        // of frames 100 ms apart): no coarse-timer slack.
+        // Pacing matters (the pairs of frames 100 ms apart): no
+        // coarse-timer slack.
         timer->setTimerType(Qt::PreciseTimer);
         c.*t.timer = timer;
     }

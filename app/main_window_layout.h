@@ -75,12 +75,10 @@ struct MainWindowControls {
     QLineEdit *time = nullptr;         // TxtTime
     QPushButton *exit = nullptr;       // CmdExit
 
-    QTimer *clockTimer = nullptr;        // TmrDateTime
-    QTimer *receiveTimer = nullptr;      // Rtimer
-    QTimer *queryTimer = nullptr;        // AngleGetFromEnquipmentTimer
-    QTimer *angleTimer = nullptr;        // AngleToEnquipmentTimer
-    QTimer *modeFollowUpTimer = nullptr; // CommandApply_3定时1000
-    QTimer *stopFollowUpTimer = nullptr; // CommandApply_5定时1000
+    QTimer *clockTimer = nullptr;   // TmrDateTime
+    QTimer *receiveTimer = nullptr; // Rtimer
+    QTimer *queryTimer = nullptr;   // AngleGetFromEnquipmentTimer
+    QTimer *angleTimer = nullptr;   // AngleToEnquipmentTimer
 };
 
 // Gives the window its frame, size, colours and every control at its place,

@@ -49,6 +49,10 @@ QString Received(const QString &logLabel, const QString &content, qsizetype left
     return event;
 }
 
+QString ScheduledAction(const QString &rowAndDueTime) {
+    return QStringLiteral("定时 ") + rowAndDueTime;
+}
+
 QString LateAction(const QString &rowAndDueTime) {
     return QStringLiteral("定时补发 ") + rowAndDueTime;
 }

@@ -47,7 +47,7 @@ public:
     // The frame leaves at once (no Nagle delay).
     bool send(const QByteArray &bytes) override;
     // Connected, and no close or reset of the device waits unread.
-    bool peerStillThere() const;
+    bool peerStillThere() const override;
     // The device as host:port ([host]:port for IPv6), as the journal names it.
     QString peerName() const;
 

@@ -19,6 +19,10 @@ public:
     // Closes in any state, without waiting and without any notification.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // Open, and no close or reset from the far end is waiting unread: bytes
+    // sent now would not run into an end the program has not noticed yet.
+    // A link that cannot tell answers as isOpen().
+    virtual bool peerStillThere() const { return isOpen(); }
 
 signals:
     // One chunk for the reply decoder: a delivery of the TCP connection, or

@@ -25,14 +25,13 @@ void HeadCommands::mark(CommandField field, bool marked) {
     emit markChanged(field, marked);
 }
 
-void HeadCommands::SendFrame(const Frame &built, FrameOrigin origin) {
+SendOutcome HeadCommands::SendFrame(const Frame &built, FrameOrigin origin) {
     // Builders fill bytes 0 to 5; the transmit path owns byte 6.
     std::copy_n(built.begin(), 6, m_commandFrame.begin());
-    // The transmit path drops the frame while no link is up.
-    const bool goesOut = m_transmitter.linkUp();
-    m_transmitter.SendFrame(m_commandFrame, origin);
-    if (goesOut)
+    const SendOutcome outcome = m_transmitter.SendFrame(m_commandFrame, origin);
+    if (outcome == SendOutcome::Sent)
         emit frameSent(m_commandFrame);
+    return outcome;
 }
 
 std::optional<quint8> HeadCommands::fieldByte(CommandField field) {
@@ -49,9 +48,11 @@ std::optional<quint8> HeadCommands::DeviceAddress() {
     return fieldByte(CommandField::Address);
 }
 
-void HeadCommands::sendWithAddress(const FrameBuilder &build, FrameOrigin origin) {
+std::optional<SendOutcome> HeadCommands::sendWithAddress(const FrameBuilder &build,
+                                                         FrameOrigin origin) {
     if (const auto address = DeviceAddress())
-        SendFrame(build(*address), origin);
+        return SendFrame(build(*address), origin);
+    return std::nullopt;
 }
 
 void HeadCommands::sendWithNumber(CommandField field, Frame (*build)(quint8, quint8)) {

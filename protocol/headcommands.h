@@ -50,13 +50,15 @@ public:
     void mark(CommandField field, bool marked);
 
     // Bytes 0 to 5 of the built frame into CommandFrame, then SendFrame.
-    void SendFrame(const Frame &built, FrameOrigin origin = FrameOrigin::Operator);
+    SendOutcome SendFrame(const Frame &built, FrameOrigin origin = FrameOrigin::Operator);
     std::optional<quint8> DeviceAddress();
     // A field's byte; a field whose text is no byte is marked.
     std::optional<quint8> fieldByte(CommandField field);
     // A field's byte, read without marking it.
     std::optional<quint8> peekByte(CommandField field) const;
-    void sendWithAddress(const FrameBuilder &build, FrameOrigin origin = FrameOrigin::Operator);
+    // Nothing when the address cannot be read (its field is marked).
+    std::optional<SendOutcome> sendWithAddress(const FrameBuilder &build,
+                                               FrameOrigin origin = FrameOrigin::Operator);
     void sendWithNumber(CommandField field, Frame (*build)(quint8, quint8));
 
     // The speeds of the fields for a movement in those directions. Only the

@@ -15,18 +15,31 @@ bool Transmitter::linkUp() const {
     return m_links.connectedLink() != nullptr;
 }
 
-void Transmitter::SendFrame(Frame &frame, FrameOrigin origin) {
+bool Transmitter::linkCarriesFrames() const {
+    const DeviceLink *link = m_links.connectedLink();
+    return link && link->peerStillThere();
+}
+
+SendOutcome Transmitter::SendFrame(Frame &frame, FrameOrigin origin) {
     DeviceLink *link = m_links.connectedLink();
     if (!link)
-        return;
+        return settled(frame, origin, SendOutcome::NoLink);
     frame[6] = FrameChecksum(frame);
-    m_log.LogSentFrame(frame);
-
     // Nothing still waiting is discarded: a frame queued behind the
-    // previous one leaves whole, after it.
-    link->send(FrameBytes(frame));
-    if (m_observer)
-        m_observer(frame, origin);
+    // previous one leaves whole, after it. A link that goes down while the
+    // bytes are written (a reset the write runs into) did not take them.
+    const bool taken =
+        link->peerStillThere() && link->send(FrameBytes(frame)) && m_links.connectedLink() == link;
+    if (!taken)
+        return settled(frame, origin, SendOutcome::LinkFailed);
+    m_log.LogSentFrame(frame);
+    return settled(frame, origin, SendOutcome::Sent);
+}
+
+SendOutcome Transmitter::settled(const Frame &frame, FrameOrigin origin, SendOutcome outcome) {
+    for (const Observer &observer : m_observers)
+        observer(frame, origin, outcome);
+    return outcome;
 }
 
 } // namespace tarvelo

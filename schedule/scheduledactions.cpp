@@ -22,23 +22,36 @@ FrameBuilder ModeFollowUp(int mode) {
     return {};
 }
 
-ScheduledActions::ScheduledActions(QTimer &modeFollowUp, QTimer &stopFollowUp, Send send)
+ScheduledActions::ScheduledActions(QTimer &modeFollowUp, QTimer &stopFollowUp, Send send,
+                                   Listener *listener)
     : m_modeFollowUp(modeFollowUp)
     , m_stopFollowUp(stopFollowUp)
-    , m_send(std::move(send)) {}
+    , m_send(std::move(send))
+    , m_listener(listener) {}
 
 void ScheduledActions::carryOut(const ScheduleAction &action, const QString &rowText,
                                 FrameOrigin origin) {
+    carry(action, rowText, origin);
+}
+
+ScheduledActions::Fate ScheduledActions::carry(const ScheduleAction &action, const QString &rowText,
+                                               FrameOrigin origin) {
+    const int modeBefore = m_Moshi;
     m_Moshi = LookupRowMode(rowText);
-    if (action.kind == ScheduleAction::On)
-        ScheduleOnAction(origin);
-    else
-        ScheduleOffAction(origin);
+    const Fate fate =
+        action.kind == ScheduleAction::On
+            ? sendRepeatedly(ScheduleOnFrame, m_modeFollowUp, origin, m_modeFollowUpOrigin)
+            : sendRepeatedly(ScheduleOffFrame, m_stopFollowUp, origin, m_stopFollowUpOrigin);
+    // An action that will go out again later changes nothing now: a
+    // pending follow-up keeps the mode it had.
+    if (fate == Fate::NoLink)
+        m_Moshi = modeBefore;
+    return fate;
 }
 
 void ScheduledActions::carryOut(const DueAction &due) {
     if (!due.late && m_waiting.isEmpty()) {
-        carryOut(due.action, due.rowText);
+        goOut(due);
         return;
     }
     m_waiting.append(due);
@@ -48,30 +61,51 @@ void ScheduledActions::carryOut(const DueAction &due) {
 void ScheduledActions::carryOutNextWaiting() {
     if (m_waiting.isEmpty() || m_modeFollowUp.isActive() || m_stopFollowUp.isActive())
         return;
-    const DueAction due = m_waiting.takeFirst();
-    if (due.late && m_lateNotice)
-        m_lateNotice(due);
-    carryOut(due.action, due.rowText, due.late ? FrameOrigin::LateSchedule : FrameOrigin::Schedule);
+    goOut(m_waiting.takeFirst());
 }
 
-void ScheduledActions::ScheduleOnAction(FrameOrigin origin) {
-    sendRepeatedly(ScheduleOnFrame, m_modeFollowUp, origin, m_modeFollowUpOrigin);
+void ScheduledActions::goOut(const DueAction &due) {
+    if (m_listener && !m_listener->linkCarriesFrames()) {
+        handBack(due);
+        return;
+    }
+    if (m_listener)
+        m_listener->goingOut(due);
+    const Fate fate = carry(due.action, due.rowText,
+                            due.late ? FrameOrigin::LateSchedule : FrameOrigin::Schedule);
+    if (!m_listener)
+        return;
+    if (fate == Fate::WentOut)
+        m_listener->wentOut(due);
+    else if (fate == Fate::NoLink)
+        handBack(due);
 }
 
-void ScheduledActions::ScheduleOffAction(FrameOrigin origin) {
-    sendRepeatedly(ScheduleOffFrame, m_stopFollowUp, origin, m_stopFollowUpOrigin);
+// Those waiting behind it cannot go out now either.
+void ScheduledActions::handBack(const DueAction &due) {
+    m_listener->handedBack(due);
+    for (const DueAction &waiting : takeWaiting())
+        m_listener->handedBack(waiting);
 }
 
-void ScheduledActions::sendRepeatedly(Frame (*build)(quint8), QTimer &followUp, FrameOrigin origin,
-                                      FrameOrigin &followUpOrigin) {
-    for (int i = 0; i < Repeats; ++i)
-        m_send(build, origin);
+ScheduledActions::Fate ScheduledActions::sendRepeatedly(Frame (*build)(quint8), QTimer &followUp,
+                                                        FrameOrigin origin,
+                                                        FrameOrigin &followUpOrigin) {
+    bool sent = false;
+    bool missed = false;
+    for (int i = 0; i < Repeats; ++i) {
+        if (const std::optional<SendOutcome> outcome = m_send(build, origin))
+            (*outcome == SendOutcome::Sent ? sent : missed) = true;
+    }
+    if (missed)
+        return Fate::NoLink;
     // QTimer::start would restart a pending follow-up's second; it must
     // still come once, at its first time.
     if (!followUp.isActive()) {
         followUp.start();
         followUpOrigin = origin;
     }
+    return sent ? Fate::WentOut : Fate::NotBuilt;
 }
 
 void ScheduledActions::SendModeFollowUp(int mode) {

@@ -38,7 +38,7 @@ bool DueEarlier(const DueAction &a, const DueAction &b) {
 
 } // namespace
 
-QString LateActionContent(const DueAction &due, const QDateTime &now) {
+QString DueActionContent(const DueAction &due, const QDateTime &now) {
     const QString format = due.due.date() == now.date() ? QStringLiteral("HH:mm:ss")
                                                         : QStringLiteral("yyyy-MM-dd HH:mm:ss");
     return QStringLiteral("%1 %2：%3")
@@ -73,14 +73,15 @@ QList<DueAction> Scheduler::SchedulerTick(const QDateTime &now, bool linkUp) {
     }
     QList<DueAction> out = takeHeld();
     out += due;
-    wrote(out, second);
     return out;
 }
 
-QList<DueAction> Scheduler::linkUp(const QDateTime &now) {
-    const QList<DueAction> out = takeHeld();
-    wrote(out, ClockSecond(now));
-    return out;
+QList<DueAction> Scheduler::linkUp() {
+    return takeHeld();
+}
+
+void Scheduler::wentOut(const DueAction &action, const QDateTime &at) {
+    m_written.append({action, ClockSecond(at)});
 }
 
 void Scheduler::linkFoundDead(const QDateTime &lostAt) {
@@ -154,11 +155,6 @@ QList<DueAction> Scheduler::takeHeld() {
         return a.action.kind < b.action.kind;
     });
     return out;
-}
-
-void Scheduler::wrote(const QList<DueAction> &actions, const QDateTime &second) {
-    for (const DueAction &action : actions)
-        m_written.append({action, second});
 }
 
 } // namespace tarvelo

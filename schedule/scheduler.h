@@ -19,11 +19,12 @@ struct DueAction {
     bool operator==(const DueAction &) const = default;
 };
 
-// The first line of a late action in the log panel, in the panel's entry
-// form: the row and the time it was due, as the row shows them
-// ("05 开：18:30:00"), with the date when it was due on another day.
+// An action by its row and the time it was due, as the row shows them
+// ("05 开：18:30:00"), with the date when it was due on another day than
+// `now`. With LateActionLabel it is the first line of a late action in the
+// log panel, in the panel's entry form; the journal names every action so.
 inline const QString LateActionLabel = QStringLiteral("-->定时补发：");
-QString LateActionContent(const DueAction &due, const QDateTime &now);
+QString DueActionContent(const DueAction &due, const QDateTime &now);
 
 // The scheduler: which armed times are due at each clock tick, and what
 // becomes of an action the link could not carry.
@@ -38,8 +39,9 @@ QString LateActionContent(const DueAction &due, const QDateTime &now);
 // Actions due while no link is up are held, the latest per row, and go out
 // late, in the order they were due, as soon as a link is up. An action is
 // also held again when the link is found lost within the dead-peer time
-// after it went out: it may never have reached the head, and the lamp,
-// track and cruise commands may be repeated safely.
+// after it went out (wentOut, told by whoever carried it out, at the
+// moment its frames left): it may never have reached the head, and the
+// lamp, track and cruise commands may be repeated safely.
 class Scheduler {
 public:
     // How long a dead link may still seem to take frames.
@@ -51,7 +53,9 @@ public:
     // carry out now, in the order they were due (held ones first).
     QList<DueAction> SchedulerTick(const QDateTime &now, bool linkUp);
     // A link is up: the held actions, late, in the order they were due.
-    QList<DueAction> linkUp(const QDateTime &now);
+    QList<DueAction> linkUp();
+    // The action's frames went out at `at`, the time the clock showed.
+    void wentOut(const DueAction &action, const QDateTime &at);
     // The link was found lost (or dead) at `lostAt`: what went out within
     // the dead-peer time before is held again.
     void linkFoundDead(const QDateTime &lostAt);
@@ -70,12 +74,11 @@ private:
     QList<DueAction> collectDue(const QDateTime &after, const QDateTime &second);
     void hold(DueAction action);
     QList<DueAction> takeHeld();
-    void wrote(const QList<DueAction> &actions, const QDateTime &second);
 
     ScheduleModel &m_schedule;
     QDateTime m_lastSecond; // of the tick before; invalid before the first
     QList<DueAction> m_held;
-    QList<Written> m_written; // within the dead-peer time
+    QList<Written> m_written; // went out within the dead-peer time
 };
 
 } // namespace tarvelo

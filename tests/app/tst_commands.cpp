@@ -86,7 +86,9 @@ private slots:
     void commandPutsItsFrameOnTheLink_data();
     void commandPutsItsFrameOnTheLink();
     void framesSentBackToBackLeaveWholeAndInOrder();
-    void nothingIsSentOrLoggedWithoutALink();
+    void nothingIsSentWithoutALinkAndOneNoticeSaysSo();
+    void pressesThatGoNowhereSayWhyAtMostOnceASecond_data();
+    void pressesThatGoNowhereSayWhyAtMostOnceASecond();
     void holdingSendsOneMoveAndReleasingOutsideStillStops_data();
     void holdingSendsOneMoveAndReleasingOutsideStillStops();
     void keyboardOnADirectionButtonSendsNothing();
@@ -190,7 +192,7 @@ void CommandsTest::framesSentBackToBackLeaveWholeAndInOrder() {
              Hex("FF 01 00 09 00 02 0C FF 01 00 0B 00 02 0E FF 01 00 00 00 00 01").toHex(' '));
 }
 
-void CommandsTest::nothingIsSentOrLoggedWithoutALink() {
+void CommandsTest::nothingIsSentWithoutALinkAndOneNoticeSaysSo() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(typeFields(app, {}));
@@ -200,10 +202,53 @@ void CommandsTest::nothingIsSentOrLoggedWithoutALink() {
     auto *left = app.child<QPushButton>(QStringLiteral("左"));
     QTest::mousePress(left, Qt::LeftButton);
     QTest::mouseRelease(left, Qt::LeftButton);
-    QCOMPARE(app.window->commLog().text(), QString());
+    // All within the second the clock shows: one line.
+    QCOMPARE(app.window->commLog().text(),
+             QStringLiteral("\r\n==指令未发送：未连接设备，09:05:07\r\n"));
     QCOMPARE(app.window->commandFrame()[6], before[6]);
     QVERIFY(app.messages.texts.isEmpty());
     QVERIFY(!peer.waitForClient(50));
+}
+
+void CommandsTest::pressesThatGoNowhereSayWhyAtMostOnceASecond_data() {
+    QTest::addColumn<bool>("linkLost"); // connected, then the device went away
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no link") << false << QStringLiteral("未连接设备");
+    QTest::newRow("the link being rebuilt") << true << QStringLiteral("正在重新连接");
+}
+
+void CommandsTest::pressesThatGoNowhereSayWhyAtMostOnceASecond() {
+    QFETCH(bool, linkLost);
+    QFETCH(QString, why);
+    AppFixture app;
+    TcpPeer peer(QStringLiteral("127.101.1.1"));
+    if (linkLost) {
+        QVERIFY(connectNetwork(app, peer, QStringLiteral("127.101.1.1")));
+        app.messages.texts.clear();
+        peer.goAway();
+        QTRY_COMPARE(app.window->linkController().state(),
+                     LinkController::State::NetworkRebuilding);
+    }
+    QVERIFY(typeFields(app, {}));
+    app.window->commLog().clear();
+    const QString said = QStringLiteral("\r\n==指令未发送：") + why + QStringLiteral("，");
+
+    // A press of 开; then, within its second, 关 and a held arrow: one line.
+    operate(app, QStringLiteral("开"), QStringLiteral("click"));
+    QCOMPARE(app.window->commLog().text(), said + QStringLiteral("09:05:07\r\n"));
+    operate(app, QStringLiteral("关"), QStringLiteral("click"));
+    operate(app, QStringLiteral("上"), QStringLiteral("press"));
+    QCOMPARE(app.window->commLog().text().count(said), 1);
+    // The arrow held on into the next second, and let go: still the one press.
+    app.clock.time = app.clock.time.addSecs(2);
+    operate(app, QStringLiteral("上"), QStringLiteral("release"));
+    QCOMPARE(app.window->commLog().text().count(said), 1);
+    // A preset called then is a press of its own.
+    operate(app, QStringLiteral("调用"), QStringLiteral("click"));
+    QCOMPARE(app.window->commLog().text().count(said), 2);
+    QVERIFY(app.window->commLog().text().endsWith(said + QStringLiteral("09:05:09\r\n")));
+    QVERIFY(!app.window->commLog().text().contains(CommLog::SentLabel));
+    QVERIFY(app.messages.texts.isEmpty());
 }
 
 void CommandsTest::holdingSendsOneMoveAndReleasingOutsideStillStops_data() {

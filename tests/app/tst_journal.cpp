@@ -5,6 +5,7 @@
 
 #include "appfixture.h"
 #include "hextext.h"
+#include "journalhelpers.h"
 #include "linkhelpers.h"
 #include "operatorinput.h"
 
@@ -14,7 +15,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 
 using namespace tarvelo;
 using namespace tarvelo::testing;
@@ -23,21 +23,6 @@ namespace {
 
 const QString Host = QStringLiteral("127.0.70.1");
 const QString UnwritableStatus = QStringLiteral("日志无法写入");
-
-// The events of the fixture clock's day, without their stamps; a line
-// without a stamp of that day shows as itself.
-QStringList JournalEvents(AppFixture &app) {
-    app.window->journal().flush();
-    QFile file(QDir(app.folder.path()).filePath(QStringLiteral("journal/2024-02-03.log")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("no journal file")};
-    static const QRegularExpression stamp(
-        QStringLiteral("^2024-02-03 \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "));
-    QStringList events;
-    for (QString line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
-        events << line.remove(stamp);
-    return events;
-}
 
 void holdAndLetGo(AppFixture &app, const QString &button) {
     QTest::mousePress(app.child<QPushButton>(button), Qt::LeftButton);

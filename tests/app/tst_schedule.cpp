@@ -4,12 +4,14 @@
 
 #include "appfixture.h"
 #include "hextext.h"
+#include "journalhelpers.h"
 #include "linkhelpers.h"
 #include "operatortexts.h"
 #include "schedulehelpers.h"
 
 #include "journal/journal.h"
 #include "link/linkcontroller.h"
+#include "link/networklink.h"
 #include "protocol/commlog.h"
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulelist.h"
@@ -25,11 +27,14 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <csignal>
+
+#include <sys/socket.h>
 
 using namespace tarvelo;
 using namespace tarvelo::testing;
@@ -37,14 +42,20 @@ using namespace tarvelo::testing;
 namespace {
 
 const QString Host = QStringLiteral("127.0.2.31");
+// The device of the tests of what the link loses.
+const QString LossHost = QStringLiteral("127.101.2.1");
 const char *On3 = "FF 01 02 00 00 00 03 FF 01 02 00 00 00 03 FF 01 02 00 00 00 03";
 const char *Off3 = "FF 01 04 00 00 00 05 FF 01 04 00 00 00 05 FF 01 04 00 00 00 05";
 
 // The window in front, connected to a peer, device address 01 typed.
 class Connected {
 public:
+    explicit Connected(const QString &host = Host)
+        : peer(host)
+        , m_host(host) {}
+
     bool start() {
-        if (!app.showActive() || !connectNetwork(app, peer, Host) ||
+        if (!app.showActive() || !connectNetwork(app, peer, m_host) ||
             !typeInto(app.child<QComboBox>(QStringLiteral("探照灯")), QStringLiteral("01")))
             return false;
         app.messages.texts.clear();
@@ -54,10 +65,58 @@ public:
     QByteArray nothing() { return peer.readFor(20); }
 
     AppFixture app;
-    TcpPeer peer{Host};
+    TcpPeer peer;
     // The tests step the follow-ups' second by hand.
     const QSignalBlocker modeHeld{app.timer("CommandApply_3定时1000")};
     const QSignalBlocker stopHeld{app.timer("CommandApply_5定时1000")};
+
+private:
+    QString m_host;
+};
+
+// A device server that takes each connection and resets it at once: as
+// soon as the program's side is connected, before it can send anything.
+class ResettingPeer {
+public:
+    ResettingPeer(const QString &address, QTcpSocket *programSide) {
+        m_server.listen(QHostAddress(address), 4196);
+        QObject::connect(programSide, &QTcpSocket::connected, &m_server, [this] { reset(); });
+    }
+    bool listening() const { return m_server.isListening(); }
+    int resets() const { return m_resets; }
+
+private:
+    void reset() {
+        while (m_server.hasPendingConnections() || m_server.waitForNewConnection(0)) {
+            QTcpSocket *taken = m_server.nextPendingConnection();
+            const linger now{1, 0};
+            setsockopt(int(taken->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            taken->abort();
+            delete taken;
+            ++m_resets;
+        }
+    }
+
+    QTcpServer m_server;
+    int m_resets = 0;
+};
+
+// The log panel's entries as they appeared, each without its line ends.
+class ShownEntries {
+public:
+    explicit ShownEntries(const CommLog &log) {
+        QObject::connect(&log, &CommLog::textChanged, &m_context, [this](const QString &text) {
+            const QString entry = text.startsWith(m_last) ? text.mid(m_last.size()) : text;
+            if (!entry.isEmpty())
+                entries << entry.trimmed();
+            m_last = text;
+        });
+    }
+    QStringList entries;
+
+private:
+    QObject m_context;
+    QString m_last;
 };
 
 // Whether the log panel showed the entry at some moment: it empties itself
@@ -90,6 +149,9 @@ private slots:
     void actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack_data();
     void actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack();
     void clockSteppedOverTheArmedSecondAndBackFiresOnce();
+    void lateActionsLostSoonAfterTheyWentOutGoOutAgain();
+    void recordClaimsNothingThatAResettingPeerNeverTook();
+    void actionAtItsTimeIsNamedInTheJournalBeforeItsFrames();
     void timeTypedAtAPersonsPaceReachesTheRowAndIsCheckedWhenDone();
     void keyboardAloneOpensEditsAndKeepsTheEditedRowCurrent();
     void eachRowIsTypedIntoAsTheFirstWasAndShowsItsOwnTimes();
@@ -118,7 +180,7 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     tickAt(c.app, QTime(18, 30, 0)); // the same second, nine more times a second
     QCOMPARE(c.nothing(), QByteArray());
 
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
     QVERIFY(!c.app.timer("CommandApply_3定时1000")->isActive());
     tickAt(c.app, QTime(18, 30, 1));
@@ -126,10 +188,10 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
 
     tickAt(c.app, QTime(6, 0, 0));
     QCOMPARE(c.frames(3), Hex(Off3).toHex(' '));
-    c.app.window->CommandApply5Tick();
+    c.app.window->scheduleRunner().stopFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 00 00 00 01").toHex(' '));
     QCOMPARE(c.app.window->scheduleModel().armedOff(4), QStringLiteral("0"));
-    QCOMPARE(c.app.window->Moshi(), 2);
+    QCOMPARE(c.app.window->scheduleRunner().Moshi(), 2);
 }
 
 void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps() {
@@ -138,8 +200,8 @@ void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps() {
     QVERIFY(armRow(c.app, 0, QStringLiteral("00:00:00"), QStringLiteral("00:00:00"), 9));
     tickAt(c.app, QTime(0, 0, 0));
     QCOMPARE(c.frames(6), (Hex(On3) + Hex(Off3)).toHex(' '));
-    c.app.window->CommandApply3Tick();
-    c.app.window->CommandApply5Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
+    c.app.window->scheduleRunner().stopFollowUpElapsed();
     QCOMPARE(c.frames(2), Hex("FF 01 00 07 00 63 6B FF 01 00 00 00 00 01").toHex(' '));
 }
 
@@ -150,7 +212,7 @@ void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows() {
     QVERIFY(armRow(c.app, 1, QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 1));
     tickAt(c.app, QTime(12, 0, 0));
     QCOMPARE(c.frames(6), (Hex(On3) + Hex(On3)).toHex(' '));
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 07 58").toHex(' '));
     QCOMPARE(c.nothing(), QByteArray());
     const ScheduleModel &armed = c.app.window->scheduleModel();
@@ -168,7 +230,7 @@ void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp() {
     tickAt(c.app, QTime(10, 0, 0));
     tickAt(c.app, QTime(10, 0, 1));
     QCOMPARE(c.frames(6), (Hex(On3) + Hex(Off3)).toHex(' '));
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 }
 
@@ -180,7 +242,7 @@ void ScheduleTest::untickedRowsNeverFireAndModeNoneSendsNoFollowUp() {
     c.app.window->scheduleModel().setTicked(11, false);
     tickAt(c.app, QTime(8, 0, 0));
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.nothing(), QByteArray());
     QCOMPARE(c.app.window->scheduleModel().armedOn(11), QStringLiteral("08:00:00"));
 
@@ -225,7 +287,7 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
     if (firesFirst) {
         tickAt(c.app, QTime(18, 30, 0));
         QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
-        c.app.window->CommandApply3Tick();
+        c.app.window->scheduleRunner().modeFollowUpElapsed();
         QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
     }
     tickAt(c.app, lost);
@@ -248,7 +310,7 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
     QVERIFY(Showed(shown, QStringLiteral("-->定时补发：04 开：18:30:00")));
     QVERIFY(JournalHolds(c.app, QStringLiteral(" 定时补发 04 开：18:30:00\n")));
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 01 52").toHex(' '));
     // Once: the next ticks do not send it again.
     tickAt(c.app, QTime(18, 32, 1));
@@ -264,13 +326,135 @@ void ScheduleTest::clockSteppedOverTheArmedSecondAndBackFiresOnce() {
     tickAt(c.app, QTime(18, 30, 5)); // the clock set forward over 18:30:00
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
     QVERIFY(Showed(shown, QStringLiteral("-->定时补发：03 开：18:30:00")));
-    c.app.window->CommandApply3Tick();
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 07 00 63 6B").toHex(' '));
 
     // Set back and through the second once more: nothing again.
     for (QTime t(18, 29, 0); t <= QTime(18, 31, 0); t = t.addSecs(1))
         tickAt(c.app, t);
     QCOMPARE(c.nothing(), QByteArray());
+}
+
+// Rows that fell due while the device was away go out one a second once it
+// is back; the link is lost again 31 s after they were handed over. Those
+// that went out within the 30 s before the loss go out again, once.
+void ScheduleTest::lateActionsLostSoonAfterTheyWentOutGoOutAgain() {
+    Connected c(LossHost);
+    QVERIFY(c.start());
+    for (int row = 1; row <= 3; ++row)
+        QVERIFY(armRow(c.app, row, QStringLiteral("18:30:0%1").arg(row), QStringLiteral("06:00:00"),
+                       0));
+    tickAt(c.app, QTime(18, 29, 0));
+    const LinkController &link = c.app.window->linkController();
+    c.peer.goAway();
+    QTRY_COMPARE(link.state(), LinkController::State::NetworkRebuilding);
+    for (QTime t(18, 29, 1); t <= QTime(18, 31, 0); t = t.addSecs(1))
+        tickAt(c.app, t);
+
+    QVERIFY(c.peer.comeBack());
+    QTRY_COMPARE_WITH_TIMEOUT(link.state(), LinkController::State::NetworkConnected, 10000);
+    QVERIFY(c.peer.takeNextClient());
+    for (int second = 1; second <= 3; ++second) {
+        QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+        tickAt(c.app, QTime(18, 31, second));
+        c.app.window->scheduleRunner().modeFollowUpElapsed();
+    }
+    for (int second = 4; second <= 31; ++second)
+        tickAt(c.app, QTime(18, 31, second));
+
+    // Lost at 18:31:31, and rebuilt by itself.
+    QSignalSpy restored(&link, &LinkController::linkRestored);
+    c.peer.closeClient();
+    QTRY_COMPARE_WITH_TIMEOUT(restored.size(), 1, 10000);
+    QVERIFY(c.peer.takeNextClient());
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+    tickAt(c.app, QTime(18, 31, 32));
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+    c.app.window->scheduleRunner().modeFollowUpElapsed();
+    QCOMPARE(c.nothing(), QByteArray());
+    const QStringList events = JournalEvents(c.app);
+    qsizetype back = events.size();
+    while (back > 0 && !events[back - 1].startsWith(QStringLiteral("链路恢复 ")))
+        --back;
+    const QStringList again = events.mid(back).filter(QRegularExpression("^定时补发 "));
+    QCOMPARE(again, (QStringList{"定时补发 02 开：18:30:02", "定时补发 03 开：18:30:03"}));
+}
+
+// A device server that accepts every connection and resets it at once,
+// while late actions wait: nothing is recorded as sent or carried out that
+// never left, and each action goes out once the device is back.
+void ScheduleTest::recordClaimsNothingThatAResettingPeerNeverTook() {
+    AppFixture app;
+    TcpPeer peer(LossHost);
+    QVERIFY(connectNetwork(app, peer, LossHost));
+    QVERIFY(typeInto(app.child<QComboBox>(QStringLiteral("探照灯")), QStringLiteral("01")));
+    QVERIFY(armRow(app, 1, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 0));
+    QVERIFY(armRow(app, 2, QStringLiteral("18:30:05"), QStringLiteral("06:00:00"), 0));
+    tickAt(app, QTime(18, 29, 0));
+    const ShownEntries shown(app.window->commLog());
+    const LinkController &link = app.window->linkController();
+    peer.goAway();
+    QTRY_COMPARE(link.state(), LinkController::State::NetworkRebuilding);
+    for (QTime t(18, 29, 1); t <= QTime(18, 31, 0); t = t.addSecs(1))
+        tickAt(app, t);
+    {
+        ResettingPeer resetting(LossHost, app.window->networkLink().socket());
+        QVERIFY(resetting.listening());
+        QTRY_VERIFY_WITH_TIMEOUT(resetting.resets() >= 1 &&
+                                     link.state() == LinkController::State::NetworkRebuilding,
+                                 10000);
+        // The follow-up's second, had anything gone out meanwhile.
+        QTest::qWait(1200);
+    }
+    QVERIFY(peer.comeBack());
+    QTRY_COMPARE_WITH_TIMEOUT(link.state(), LinkController::State::NetworkConnected, 10000);
+    QVERIFY(peer.takeNextClient());
+    QCOMPARE(peer.read(6 * 7, 5000).toHex(' '), (Hex(On3) + Hex(On3)).toHex(' '));
+
+    // The journal: a late note and a frame only while the link is up, and
+    // each note followed by its three frames.
+    const QStringList events = JournalEvents(app);
+    bool up = false;
+    QStringList untrue;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const QString &event = events[i];
+        if (event.startsWith(QStringLiteral("链路接通")) ||
+            event.startsWith(QStringLiteral("链路恢复")))
+            up = true;
+        else if (event.startsWith(QStringLiteral("链路")))
+            up = false;
+        else if (event.startsWith(QStringLiteral("发送(")) && !up)
+            untrue << event + QStringLiteral(" (link down)");
+        if (!event.startsWith(QStringLiteral("定时补发 ")))
+            continue;
+        if (!up)
+            untrue << event + QStringLiteral(" (link down)");
+        if (events.mid(i + 1, 3).filter(QStringLiteral("发送(定时补发) ")).size() != 3)
+            untrue << event + QStringLiteral(" (without its frames)");
+    }
+    QCOMPARE(untrue, QStringList());
+    QCOMPARE(events.count(QStringLiteral("定时补发 01 开：18:30:00")), 1);
+    QCOMPARE(events.count(QStringLiteral("定时补发 02 开：18:30:05")), 1);
+    // The log panel: each late note followed by a frame sent.
+    for (qsizetype i = 0; i < shown.entries.size(); ++i) {
+        if (shown.entries[i].startsWith(LateActionLabel))
+            QVERIFY2(shown.entries.value(i + 1).startsWith(CommLog::SentLabel),
+                     qPrintable(shown.entries.mid(i, 2).join(QStringLiteral(" | "))));
+    }
+}
+
+void ScheduleTest::actionAtItsTimeIsNamedInTheJournalBeforeItsFrames() {
+    Connected c(LossHost);
+    QVERIFY(c.start());
+    QVERIFY(armRow(c.app, 4, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"), 2));
+    tickAt(c.app, QTime(18, 30, 0));
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+    const QStringList events = JournalEvents(c.app);
+    const qsizetype named = events.indexOf(QStringLiteral("定时 04 开：18:30:00"));
+    QVERIFY(named > 0);
+    QCOMPARE(events.mid(named + 1, 3),
+             QStringList(3, QStringLiteral("发送(定时) FF 01 02 00 00 00 03")));
 }
 
 void ScheduleTest::timeTypedAtAPersonsPaceReachesTheRowAndIsCheckedWhenDone() {

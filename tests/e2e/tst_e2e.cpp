@@ -190,11 +190,11 @@ void EndToEndTest::scheduledActionsReachTheHeadAtTheArmedSecond() {
     tickAt(app, QTime(10, 0, 0));
     tickAt(app, QTime(10, 0, 0));
     QCOMPARE(sim.countLinesUpTo("schedule on", 3), 3);
-    app.window->CommandApply3Tick();
+    app.window->scheduleRunner().modeFollowUpElapsed();
     QVERIFY(!sim.waitForLine("call track 1").isEmpty());
     tickAt(app, QTime(10, 0, 5));
     QCOMPARE(sim.countLinesUpTo("schedule off", 3), 3);
-    app.window->CommandApply5Tick();
+    app.window->scheduleRunner().stopFollowUpElapsed();
     QVERIFY(!sim.waitForLine("stop").isEmpty());
 }
 

@@ -48,13 +48,15 @@ struct Head : CommandFixture {
     QList<FrameOrigin> origins;
 
     Head() {
-        transmitter.setSentObserver(
-            [this](const Frame &, FrameOrigin origin) { origins << origin; });
+        transmitter.addObserver([this](const Frame &, FrameOrigin origin, SendOutcome outcome) {
+            if (outcome == SendOutcome::Sent)
+                origins << origin;
+        });
     }
 
     // "pad:U" "pad:-" "key1:UL" "key1:-" "keys:-" "stick:R32" "stick:UL40,20"
     // "stick:-" "cruise" "stop" "stoptrack" "addr:02" "pan:6x" "link:down"
-    // "link:up".
+    // "link:up" "link:refuses" "link:takes".
     void step(QStringView step) {
         const QStringView what = step.mid(step.indexOf(u':') + 1);
         if (step.startsWith(u"pad:"))
@@ -76,6 +78,8 @@ struct Head : CommandFixture {
             setField(CommandField::Address, what.toString());
         else if (step.startsWith(u"pan:"))
             setField(CommandField::PanSpeed, what.toString());
+        else if (step == u"link:refuses" || step == u"link:takes")
+            link.refuses = what == u"refuses";
         else if (step.startsWith(u"link:"))
             link.up = what == u"up";
         else
@@ -163,6 +167,8 @@ void HeadMotionTest::theLatestSourceDrivesAndOneStillHeldTakesOver_data() {
     row("nothing moving, nothing to stop", "pad:U pad:- stop", "U63 | stop | .");
     row("a stop lost with the link goes out when the program stops what may move",
         "pad:U link:down pad:- link:up stop", "U63 | . | . | . | stop");
+    row("a stop the link did not take leaves the head to be stopped again",
+        "pad:U link:refuses pad:- link:takes stop", "U63 | . | . | . | stop");
     row("a stop from 停止巡迹 counts as the head stopped", "key1:U stoptrack stop key1:-",
         "U63 | stop | . | .");
 

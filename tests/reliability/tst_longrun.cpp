@@ -11,6 +11,7 @@
 #include "schedulehelpers.h"
 
 #include "protocol/commlog.h"
+#include "protocol/notsentnotices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,7 +217,10 @@ bool LongRunTest::bringUp() {
         return false;
 
     connect(&app.window->commLog(), &CommLog::textChanged, this, [this](const QString &text) {
-        ++m_framesSent; // the device never answers, so every entry is a frame sent
+        // The device never answers, so every entry is a frame sent, but for
+        // the notice of a command that went nowhere.
+        if (!text.section(QStringLiteral("\r\n"), -2, -2).startsWith(NotSentNotices::Label))
+            ++m_framesSent;
         m_longestLog = qMax(m_longestLog, text.size());
     });
     m_modeFollowUp = app.timer("CommandApply_3定时1000");
@@ -269,9 +273,9 @@ void LongRunTest::runFollowUp(int second) {
     const QByteArray frames = due.on ? modeFollowUpFrame(due.mode) : frame(0x00, 0x00, 0x00, 0x00);
     const int before = m_framesSent;
     if (due.on)
-        m_app->window->CommandApply3Tick();
+        m_app->window->scheduleRunner().modeFollowUpElapsed();
     else
-        m_app->window->CommandApply5Tick();
+        m_app->window->scheduleRunner().stopFollowUpElapsed();
     QCOMPARE(m_framesSent - before, int(frames.size() / 7));
     QVERIFY(!timer->isActive());
     m_expected += frames;
@@ -301,7 +305,7 @@ void LongRunTest::tickSecond(int second) {
     const Firing &f = *firing;
     const ScheduleModel &armed = m_app->window->scheduleModel();
     QCOMPARE(f.on ? armed.armedOn(f.row) : armed.armedOff(f.row), QStringLiteral("0"));
-    QCOMPARE(m_app->window->Moshi(), f.mode);
+    QCOMPARE(m_app->window->scheduleRunner().Moshi(), f.mode);
     ++m_fired[f.row][f.phase][f.on ? 0 : 1];
     m_expected += scheduledTriple(f.on);
     m_followUpDue = f;

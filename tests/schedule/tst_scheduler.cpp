@@ -47,7 +47,7 @@ struct Schedule {
         model.setTicked(row, true);
     }
     QStringList tick(const QString &at, bool linkUp = true) {
-        return Described(scheduler.SchedulerTick(At(at), linkUp));
+        return wentOut(scheduler.SchedulerTick(At(at), linkUp), At(at));
     }
     // Every second from `from` to `to`, ten ticks each as the clock gives
     // them: what went out.
@@ -61,10 +61,16 @@ struct Schedule {
     QStringList runEvery(int ms, const QString &from, const QString &to, bool linkUp) {
         QStringList out;
         for (QDateTime t = At(from); t <= At(to); t = t.addMSecs(ms))
-            out += Described(scheduler.SchedulerTick(t, linkUp));
+            out += wentOut(scheduler.SchedulerTick(t, linkUp), t);
         return out;
     }
-    QStringList linkUp(const QString &at) { return Described(scheduler.linkUp(At(at))); }
+    QStringList linkUp(const QString &at) { return wentOut(scheduler.linkUp(), At(at)); }
+    // What was handed out goes out at once, as the tests have it.
+    QStringList wentOut(const QList<DueAction> &actions, const QDateTime &at) {
+        for (const DueAction &action : actions)
+            scheduler.wentOut(action, at);
+        return Described(actions);
+    }
 
     ScheduleModel model;
     Scheduler scheduler{model};
@@ -333,7 +339,7 @@ void SchedulerTest::actionsHandedBackAreHeldAgainUnlessTheRowHoldsALaterOne() {
     s.arm(1, "18:00:00", "18:30:00");
     s.arm(2, "18:10:00", "");
     QCOMPARE(s.run("17:59:59", "18:10:00", false), QStringList());
-    const QList<DueAction> handedOut = s.scheduler.linkUp(At("18:10:00"));
+    const QList<DueAction> handedOut = s.scheduler.linkUp();
     QCOMPARE(Described(handedOut), (QStringList{"on 1 18:00:00 late", "on 2 18:10:00 late"}));
     // The link went down before they went out; meanwhile row 1's off fell
     // due, which the on action of row 1 gives way to.
@@ -360,7 +366,7 @@ void SchedulerTest::lateActionIsNamedWithTheTimeItWasDue() {
     QFETCH(QString, due);
     QFETCH(QString, content);
     const DueAction action{{row, on ? ScheduleAction::On : ScheduleAction::Off}, At(due), {}, true};
-    QCOMPARE(LateActionContent(action, At("20:00:00")), content);
+    QCOMPARE(DueActionContent(action, At("20:00:00")), content);
 }
 
 QTEST_APPLESS_MAIN(SchedulerTest)

@@ -18,7 +18,7 @@ namespace tarvelo::testing {
 class RecordingLink : public DeviceLink, public LinkChoice {
 public:
     bool send(const QByteArray &bytes) override {
-        if (!up)
+        if (!up || refuses)
             return false;
         written += bytes;
         return true;
@@ -33,6 +33,7 @@ public:
     QByteArray take() { return std::exchange(written, {}); }
 
     bool up = true;
+    bool refuses = false; // up, but the bytes are not taken
     QByteArray written;
 };
 

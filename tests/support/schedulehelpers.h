@@ -9,6 +9,7 @@
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulelist.h"
 #include "schedule/schedulemodel.h"
+#include "schedule/schedulerunner.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

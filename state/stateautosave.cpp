@@ -1,4 +1,4 @@
-#include "stateautosave.h"
+#include "state/stateautosave.h"
 
 #include <QLoggingCategory>
 
