@@ -23,7 +23,8 @@ list(GET changelog 0 signature)
 if(NOT signature MATCHES ">  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
     message(FATAL_ERROR "packaging/debian/changelog: the newest entry has no date")
 endif()
-set(day ${CMAKE_MATCH_1})
+# "3" and "03" alike.
+math(EXPR day "${CMAKE_MATCH_1}" OUTPUT_FORMAT DECIMAL)
 set(year ${CMAKE_MATCH_3})
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 list(FIND months ${CMAKE_MATCH_2} month)
@@ -120,4 +121,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-zenhei")
 # (shlibdeps does not see it): without it the program runs without joysticks.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The folders' modes, whatever the builder's umask.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/foldermodes.cmake)
 include(CPack)
