@@ -36,8 +36,25 @@ if(day LESS 10)
     set(day 0${day})
 endif()
 set(TARVELO_RELEASE_DATE ${year}-${month}-${day})
-set(TARVELO_WEB_URL "https://tarvelo.example" CACHE STRING
-    "The project's web address: the package's homepage; the metainfo shows <address>/docs/main-window.png")
+# The project has no web page of its own yet: without an address the package
+# and the metainfo name none.
+set(TARVELO_WEB_URL "" CACHE STRING
+    "The project's web address, if it has one: the package's homepage; the metainfo shows <address>/docs/main-window.png")
+if(TARVELO_WEB_URL STREQUAL "https://tarvelo.example")
+    # The placeholder that builds configured before kept in their caches.
+    set(TARVELO_WEB_URL "" CACHE STRING "The project's web address, if it has one" FORCE)
+endif()
+set(TARVELO_METAINFO_WEB "")
+if(TARVELO_WEB_URL)
+    set(TARVELO_METAINFO_WEB "
+  <url type=\"homepage\">${TARVELO_WEB_URL}</url>
+  <screenshots>
+    <screenshot type=\"default\">
+      <caption>主窗口</caption>
+      <image>${TARVELO_WEB_URL}/docs/main-window.png</image>
+    </screenshot>
+  </screenshots>")
+endif()
 set(TARVELO_MAINTAINER "Tarvelo 开发组 <dev@tarvelo.example>" CACHE STRING
     "Who the package names as its maintainer")
 
@@ -58,9 +75,9 @@ if(UNIX AND NOT APPLE)
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
     # What Debian asks of every package: the copyright in its machine-readable
-    # form, the changelog and a manual page for each program, compressed
-    # without a name or a time in them so that the same sources give the
-    # same bytes.
+    # form, the changelog, a manual page for each program and the upstream
+    # README, compressed without a name or a time in them so that the same
+    # sources give the same bytes.
     find_program(TARVELO_GZIP gzip REQUIRED)
     set(docs ${PROJECT_BINARY_DIR}/packaging)
     set(compressed)
@@ -69,7 +86,8 @@ if(UNIX AND NOT APPLE)
         list(APPEND compressed ${docs}/${page}.gz)
     endforeach()
     configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${docs}/changelog COPYONLY)
-    list(APPEND compressed ${docs}/changelog.gz)
+    configure_file(${PROJECT_SOURCE_DIR}/README.md ${docs}/README.md COPYONLY)
+    list(APPEND compressed ${docs}/changelog.gz ${docs}/README.md.gz)
     foreach(file IN LISTS compressed)
         string(REGEX REPLACE "\\.gz$" "" plain ${file})
         add_custom_command(OUTPUT ${file}
@@ -83,7 +101,7 @@ if(UNIX AND NOT APPLE)
     install(FILES ${docs}/tarvelo.1.gz ${docs}/tarvelo-sim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${docs}/changelog.gz
-        DESTINATION ${docdir})
+        ${docs}/README.md.gz DESTINATION ${docdir})
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tarvelo)
 endif()
@@ -111,7 +129,9 @@ if(NOT CPACK_GENERATOR)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TARVELO_WEB_URL})
+if(TARVELO_WEB_URL)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TARVELO_WEB_URL})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The texts are Chinese, and a bare system has no font that shows them: the
 # package needs one of the two its font lists name. shlibdeps adds the

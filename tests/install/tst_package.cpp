@@ -97,6 +97,7 @@ void PackageTest::packageHoldsTheProgramsLauncherIconsAndMetainfo() {
                        Metainfo,
                        QStringLiteral("usr/share/doc/tarvelo/copyright"),
                        QStringLiteral("usr/share/doc/tarvelo/changelog.gz"),
+                       QStringLiteral("usr/share/doc/tarvelo/README.md.gz"),
                        QStringLiteral("usr/share/man/man1/tarvelo.1.gz"),
                        QStringLiteral("usr/share/man/man1/tarvelo-sim.1.gz")};
     for (int size : {16, 24, 32, 48, 64, 128, 256})
