@@ -2,7 +2,9 @@
 #include "app/commandline.h"
 #include "app/main_window.h"
 #include "app/operatormessages.h"
+#include "app/schedulesleephold.h"
 #include "app/singleinstance.h"
+#include "session/sleepinhibitor.h"
 #include "state/statefolders.h"
 #include "widgets/fonts.h"
 
@@ -52,12 +54,21 @@ int main(int argc, char *argv[]) {
     case tarvelo::SingleInstance::Claim::OtherRunning:
         messages.show(nullptr, instance.alreadyRunningMessage());
         return 0;
+    case tarvelo::SingleInstance::Claim::Blocked:
+        messages.show(nullptr, instance.blockedMessage());
+        return 0;
     }
     // The files are saved by now: the next copy may have the folder.
     services.endProgram = [&instance] {
         instance.release();
         QCoreApplication::exit(0);
     };
+
+    // On the system's own bus; it outlives the window, and its hold goes
+    // with the process at the latest.
+    const std::unique_ptr<tarvelo::SleepInhibitor> sleepInhibitor =
+        tarvelo::SleepInhibitor::ForThisSystem(tarvelo::ScheduleSleepHold::Reason);
+    services.sleepInhibitor = sleepInhibitor.get();
 
     tarvelo::MainWindow window(services);
     QObject::connect(&instance, &tarvelo::SingleInstance::comeForwardRequested, &window,

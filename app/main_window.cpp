@@ -5,9 +5,11 @@
 #include "directionbutton.h"
 #include "joystickdrive.h"
 #include "keydrive.h"
+#include "loginstartchoice.h"
 #include "operatorcommands.h"
 #include "operatormessages.h"
 #include "platformwindow.h"
+#include "schedulesleephold.h"
 #include "sessionend.h"
 #include "stateautosave.h"
 
@@ -94,7 +96,13 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     // that goes out before the link goes down stops what the keys held.
     auto *keys = new KeyDrive(this, m_controls.pad);
     connect(m_controller.get(), &LinkController::aboutToTakeDown, keys, &KeyDrive::letGoSilently);
+    new LoginStartChoice(
+        m_controls.startAtLogin, LoginStart(QCoreApplication::applicationFilePath()),
+        [this](const QString &text) { message(text); }, this);
     Load();
+    // Asked for from the rows as loaded on.
+    if (services.sleepInhibitor)
+        new ScheduleSleepHold(*m_schedule, *services.sleepInhibitor, *m_journal, this);
 }
 
 MainWindow::~MainWindow() {
@@ -391,6 +399,8 @@ void MainWindow::runExit(const std::function<void(const QString &)> &report) {
     if (m_exitStarted)
         return;
     m_exitStarted = true;
+    // A full day's journal still says how the program ended.
+    m_journal->beginEnding();
     m_autosave->stop();
     m_transmitter->stopIfMoving();
     // Both transports closed, and no rebuild of a lost link follows.
@@ -636,7 +646,7 @@ ScheduleEditor &MainWindow::editor() {
 
 void MainWindow::rowDoubleClicked(int row) {
     m_Shuangjihang = row;
-    editor().showEditor();
+    editor().editRow(row);
 }
 
 void MainWindow::editorConfirmed() {

@@ -34,6 +34,7 @@ class Scheduler;
 struct DueAction;
 class SerialLink;
 class SessionEnd;
+class SleepInhibitor;
 class StateAutosave;
 class Transmitter;
 struct LinkView;
@@ -48,6 +49,9 @@ struct MainWindowServices {
     const char *stateFileCodec = GbkCodec; // their encoding, by Qt's name for it
     QString userDataFolder;           // keeps a file's original where its own folder takes none
     std::function<void()> endProgram; // the last step of the exit
+    // Held against idle sleep while a row is armed; without one nothing is
+    // asked of the system.
+    SleepInhibitor *sleepInhibitor = nullptr;
 };
 
 // 云台控制: the operator's one window. It holds the controls and connects

@@ -8,11 +8,11 @@
 #include "wrappingbutton.h"
 
 #include "protocol/frame.h"
-#include "schedule/onelinevalidator.h"
 #include "schedule/schedulelist.h"
 #include "widgets/choicelist.h"
 #include "widgets/fonts.h"
 #include "widgets/linelabel.h"
+#include "widgets/onelinevalidator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -279,6 +279,9 @@ void BuildControlFrame(QWidget *window, MainWindowControls &c) {
 QGroupBox *BuildStatusBar(QWidget *window, MainWindowControls &c) {
     auto *box = frame(window, QStringLiteral("瞎搞区"), {}, {8, 464, 1017, 81});
     c.about = button(box, QStringLiteral("CmdAbout"), QStringLiteral("关于"), {8, 16, 49, 25});
+    // Beside 关于, on the row the window's own matters keep.
+    c.startAtLogin = place<QCheckBox>(box, QStringLiteral("ChkStartAtLogin"), {72, 16, 100, 25});
+    c.startAtLogin->setText(QStringLiteral("登录时启动"));
     c.status = statusBox(box, QStringLiteral("TxtStatus"), {8, 48, 225, 25}, Qt::AlignLeft);
     c.banner = picture(box, QStringLiteral("Image1"), {408, 13, 150, 60});
     c.date = statusBox(box, QStringLiteral("TxtDate"), {824, 48, 105, 25}, Qt::AlignCenter);

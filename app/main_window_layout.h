@@ -67,12 +67,13 @@ struct MainWindowControls {
     QPushButton *cruise = nullptr; // 中
 
     // 瞎搞区
-    QPushButton *about = nullptr; // CmdAbout
-    QLineEdit *status = nullptr;  // TxtStatus
-    QLabel *banner = nullptr;     // Image1
-    QLineEdit *date = nullptr;    // TxtDate
-    QLineEdit *time = nullptr;    // TxtTime
-    QPushButton *exit = nullptr;  // CmdExit
+    QPushButton *about = nullptr;      // CmdAbout
+    QCheckBox *startAtLogin = nullptr; // ChkStartAtLogin
+    QLineEdit *status = nullptr;       // TxtStatus
+    QLabel *banner = nullptr;          // Image1
+    QLineEdit *date = nullptr;         // TxtDate
+    QLineEdit *time = nullptr;         // TxtTime
+    QPushButton *exit = nullptr;       // CmdExit
 
     QTimer *clockTimer = nullptr;        // TmrDateTime
     QTimer *receiveTimer = nullptr;      // Rtimer

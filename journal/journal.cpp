@@ -1,5 +1,7 @@
 #include "journal/journal.h"
 
+#include "state/filesystem.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +19,13 @@ constexpr qsizetype FlushBytes = 64 * 1024;
 const QString DayFormat = QStringLiteral("yyyy-MM-dd");
 const QString StampSecondFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.");
 const QString DayFileSuffix = QStringLiteral(".log");
+// A day file the journal did not make is given this name, numbered after
+// the first.
+const QString SetAsideSuffix = QStringLiteral(".set-aside");
+
+// Read as well, to see how the file ends; written at its end only.
+constexpr QIODevice::OpenMode DayFileMode =
+    QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered;
 
 bool BreaksLine(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator ||
@@ -38,6 +47,17 @@ QString LeftOutEvent(qint64 lines, qint64 bytes) {
 
 QString UnwrittenEvent(qint64 lines) {
     return QStringLiteral("未能写入 %1 行").arg(lines);
+}
+
+QString SetAsideEvent(const QString &name, const QString &why, const QString &newName) {
+    return QStringLiteral("日志 %1 %2，未写入，已改名为 %3").arg(name, why, newName);
+}
+
+// A write cut short by a full disk leaves the last line unended.
+bool EndsMidLine(QFile &file) {
+    const qint64 size = file.size();
+    char last = '\n';
+    return size > 0 && file.seek(size - 1) && file.read(&last, 1) == 1 && last != '\n';
 }
 
 } // namespace
@@ -73,15 +93,16 @@ void Journal::record(const QString &event) {
         stampAt(now); // the day that ended may have stamped its last line
     }
     const QByteArray line = stampedLine(event);
-    if (m_dayBytes + line.size() > m_limits.dayBytes) {
+    if (!roomFor(line.size())) {
         ++m_leftOutLines;
         m_leftOutBytes += line.size();
         m_lastLeftOut = now;
         return;
     }
+    if (m_pending.isEmpty())
+        m_firstPendingAt = now;
     m_pending += line;
     ++m_pendingLines;
-    m_dayBytes += line.size();
     if (m_pending.size() >= FlushBytes)
         flush();
     else if (!m_flushTimer.isActive())
@@ -92,6 +113,15 @@ void Journal::flush() {
     m_flushTimer.stop();
     if (!m_pending.isEmpty())
         writeOut();
+}
+
+void Journal::beginEnding() {
+    if (m_closed || m_ending)
+        return;
+    m_ending = true;
+    // What the cap left out so far is told before the end's lines, in the
+    // order of time.
+    addLeftOutLine();
 }
 
 void Journal::close() {
@@ -107,58 +137,111 @@ void Journal::startDay(QDate day) {
     if (m_day.isValid())
         endDay();
     m_day = day;
-    // The day's file may be there from an earlier run of the same day.
-    m_dayBytes = QFileInfo(QDir(m_folder).filePath(DayFileName(day))).size();
+    // The day's file may be there from an earlier run of the same day; a
+    // link there is set aside once the file is opened.
+    const QFileInfo file(QDir(m_folder).filePath(DayFileName(day)));
+    m_dayBytes = file.isSymLink() ? 0 : file.size();
+    m_endBytes = 0;
     removeOldDays();
 }
 
-// The left-out line goes past the cap: it is the one line the cap allows.
-// It bears the time of the last line it counts, within its own day.
 void Journal::endDay() {
-    if (m_leftOutLines > 0) {
-        stampAt(m_lastLeftOut);
-        m_pending += stampedLine(LeftOutEvent(m_leftOutLines, m_leftOutBytes));
-        ++m_pendingLines;
-        m_leftOutLines = 0;
-        m_leftOutBytes = 0;
-    }
+    addLeftOutLine();
     flush();
     m_file.close();
 }
 
-// Only files named as days are the journal's; anything else in the folder
-// is left alone, and so are days after today (a clock that was set back).
+// Under the cap; while the program ends, also in the room kept past it.
+bool Journal::roomFor(qsizetype bytes) {
+    if (m_dayBytes + bytes <= m_limits.dayBytes) {
+        m_dayBytes += bytes;
+        return true;
+    }
+    if (m_ending && m_endBytes + bytes <= m_limits.endBytes) {
+        m_endBytes += bytes;
+        return true;
+    }
+    return false;
+}
+
+// The left-out line goes past the cap: it is the one line the cap allows.
+// It bears the time of the last line it counts, within its own day.
+void Journal::addLeftOutLine() {
+    if (m_leftOutLines == 0)
+        return;
+    if (m_pending.isEmpty())
+        m_firstPendingAt = m_lastLeftOut;
+    stampAt(m_lastLeftOut);
+    m_pending += stampedLine(LeftOutEvent(m_leftOutLines, m_leftOutBytes));
+    ++m_pendingLines;
+    m_leftOutLines = 0;
+    m_leftOutBytes = 0;
+}
+
+// Only the names the journal itself writes are its own ("2024-02-03.log",
+// in that letter case, a file of this user's, no link); anything else in
+// the folder is left alone, and so are days after today (a clock that was
+// set back).
 void Journal::removeOldDays() {
     const QDir dir(m_folder);
     const QStringList names =
-        dir.entryList({QStringLiteral("*") + DayFileSuffix}, QDir::Files | QDir::Hidden);
+        dir.entryList({QStringLiteral("*") + DayFileSuffix},
+                      QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive);
     for (const QString &name : names) {
         const QDate day = QDate::fromString(name.chopped(DayFileSuffix.size()), DayFormat);
-        if (day.isValid() && day.daysTo(m_day) > m_limits.keptDays)
+        if (!day.isValid() || DayFileName(day) != name || day.daysTo(m_day) <= m_limits.keptDays)
+            continue;
+        if (OwnedByThisUser(dir.filePath(name)))
             QFile::remove(dir.filePath(name));
     }
 }
 
 bool Journal::openDayFile() {
     if (!QDir().mkpath(m_folder)) {
-        failed(QStringLiteral("the folder cannot be made"));
+        failed(QStringLiteral("无法建立文件夹"));
         return false;
     }
     const QString path = QDir(m_folder).filePath(DayFileName(m_day));
-    // Appending to a device or a pipe that happens to bear the name could
-    // block the program or write where no journal belongs.
-    const QFileInfo info(path);
-    if ((info.exists() || info.isSymLink()) && !info.isFile()) {
-        failed(QStringLiteral("%1 is not a regular file").arg(path));
-        return false;
-    }
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        failed(m_file.errorString());
+    FileError error = OpenOwnFile(m_file, DayFileMode);
+    // Never written through, and out of the way of the day's own file.
+    if (error.kind == FileError::Kind::Link || error.kind == FileError::Kind::NotOwn) {
+        if (!setAside(path, FileErrorText(error)))
+            return false;
+        error = OpenOwnFile(m_file, DayFileMode);
+    }
+    // A folder, a pipe or a device that happens to bear the name is left
+    // as it is: appending to it could block the program or write where no
+    // journal belongs.
+    if (error) {
+        failed(FileErrorText(error));
         return false;
     }
+    m_fileEndsMidLine = EndsMidLine(m_file);
     m_dayBytes = m_file.size() + m_pending.size();
     return true;
+}
+
+// The entry itself gets another name (a link stays a link, and what it
+// points to is untouched); nothing at the new name is replaced.
+bool Journal::setAside(const QString &path, const QString &why) {
+    const QFileInfo info(path);
+    for (int n = 1; n < 100; ++n) {
+        const QString name =
+            info.fileName() + SetAsideSuffix + (n == 1 ? QString() : u'-' + QString::number(n));
+        const FileError error = RenameWithoutReplacing(path, info.dir().filePath(name));
+        if (!error) {
+            m_setAsideNote = SetAsideEvent(info.fileName(), why, name);
+            qCWarning(lcJournal, "%ls", qUtf16Printable(m_setAsideNote));
+            return true;
+        }
+        if (error.kind != FileError::Kind::NameTaken) {
+            failed(FileErrorText(error));
+            return false;
+        }
+    }
+    failed(FileErrorText({FileError::Kind::NameTaken, QString()}));
+    return false;
 }
 
 void Journal::writeOut() {
@@ -168,32 +251,39 @@ void Journal::writeOut() {
         m_pendingLines = 0;
         return;
     }
+    // What the journal says of itself comes first, stamped as the first
+    // line it goes before, so that time runs forward in the file.
     QByteArray bytes;
-    if (m_lineCut)
+    if (m_fileEndsMidLine)
         bytes += '\n';
-    if (m_unwrittenLines > 0) {
-        stampAt(m_now());
+    if (!m_setAsideNote.isEmpty() || m_unwrittenLines > 0)
+        stampAt(m_firstPendingAt);
+    if (!m_setAsideNote.isEmpty())
+        bytes += stampedLine(m_setAsideNote);
+    if (m_unwrittenLines > 0)
         bytes += stampedLine(UnwrittenEvent(m_unwrittenLines));
-    }
     const qsizetype notes = bytes.size();
     bytes += m_pending;
     m_pending.clear();
     m_pendingLines = 0;
 
-    const qint64 written = m_file.write(bytes);
-    if (written == bytes.size()) {
-        m_lineCut = false;
+    qint64 written = 0;
+    const FileError error = WriteBytes(m_file, bytes, &written);
+    if (!error) {
+        m_fileEndsMidLine = false;
         m_unwrittenLines = 0;
+        m_setAsideNote.clear();
         return;
     }
-    // Whatever did not reach the file whole is counted as not written.
-    const qsizetype done = qsizetype(qMax<qint64>(written, 0));
-    if (done >= notes)
+    // Whatever did not reach the file whole is counted as not written; the
+    // file is opened again for the next lines, and a line it cut is ended.
+    const qsizetype done = qsizetype(written);
+    if (done >= notes) {
         m_unwrittenLines = 0;
+        m_setAsideNote.clear();
+    }
     m_unwrittenLines += bytes.sliced(qMax(done, notes)).count('\n');
-    if (done > 0)
-        m_lineCut = bytes[done - 1] != '\n';
-    failed(m_file.errorString());
+    failed(FileErrorText(error));
     m_file.close();
 }
 
@@ -201,8 +291,9 @@ void Journal::failed(const QString &reason) {
     if (m_reported)
         return;
     m_reported = true;
-    qCWarning(lcJournal, "the journal in %ls cannot be written: %ls", qUtf16Printable(m_folder),
-              qUtf16Printable(reason));
+    qCWarning(lcJournal, "%ls",
+              qUtf16Printable(QStringLiteral("日志无法写入：%1（%2）")
+                                  .arg(QDir::toNativeSeparators(m_folder), reason)));
     emit unwritable(m_folder);
 }
 

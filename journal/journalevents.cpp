@@ -62,6 +62,18 @@ QString AnotherCopyStarted() {
     return QStringLiteral("另一副本启动，本窗口转到前台");
 }
 
+QString SleepBlocked(const QString &reason) {
+    return QStringLiteral("休眠阻止 ") + reason;
+}
+
+QString SleepBlockReleased() {
+    return QStringLiteral("休眠阻止解除");
+}
+
+QString SleepBlockRefused(const QString &why) {
+    return QStringLiteral("休眠阻止不可用 ") + why;
+}
+
 QString Ended() {
     return QStringLiteral("退出");
 }

@@ -11,7 +11,7 @@ class Journal;
 
 // The journal's words for what the program does: short, Chinese like the
 // rest of the program, and each starting with a word to search for
-// (启动, 链路, 发送, 接收, 定时补发, 保存, 退出, 另一副本).
+// (启动, 链路, 发送, 接收, 定时补发, 保存, 退出, 另一副本, 休眠阻止).
 namespace JournalEvent {
 
 // The raw bytes of a longer reply are cut to this many in its line.
@@ -28,6 +28,11 @@ QString Received(const QString &logLabel, const QString &content, qsizetype left
 QString LateAction(const QString &rowAndDueTime);
 QString Saved(const QString &fileName, bool saved);
 QString AnotherCopyStarted();
+// The machine is kept from idle sleep, and why; no longer; or the system
+// gave no hold, in its words: "休眠阻止 …", "休眠阻止解除", "休眠阻止不可用 …".
+QString SleepBlocked(const QString &reason);
+QString SleepBlockReleased();
+QString SleepBlockRefused(const QString &why);
 QString Ended();
 
 } // namespace JournalEvent

@@ -4,22 +4,43 @@ namespace tarvelo {
 
 namespace {
 
-// An edited row's index: a leading "0" below ten, the plain number above.
-QString RowIndexText(int row) {
-    return row < 10 ? QStringLiteral("0") + QString::number(row) : QString::number(row);
+// The labels in front of a row's parts.
+const QString OnLabel = QStringLiteral(" 开：");
+const QString OffLabel = QStringLiteral("   关：");
+const QString EditedModeLabel = QStringLiteral("   运动模式：");
+const QString InitialModeLabel = QStringLiteral("   自动巡航：");
+
+// Where the mode's label starts, the later of the two kinds; the text's
+// end when it has none after `from`.
+qsizetype ModeLabelAt(const QString &rowText, qsizetype from) {
+    const qsizetype at =
+        qMax(rowText.lastIndexOf(EditedModeLabel), rowText.lastIndexOf(InitialModeLabel));
+    return at < from ? rowText.size() : at;
+}
+
+QString Between(const QString &text, qsizetype from, qsizetype to) {
+    return text.mid(from, to - from).trimmed();
 }
 
 } // namespace
+
+QString InitialTime() {
+    return QStringLiteral("00:00:00");
+}
 
 QString InitialRowText(int row) {
     return QStringLiteral("%1 开：00:00:00   关：00:00:00   自动巡航：NO")
         .arg(row, 2, 10, QLatin1Char('0'));
 }
 
+// A leading "0" below ten, the plain number above.
+QString RowIndexText(int row) {
+    return row < 10 ? QStringLiteral("0") + QString::number(row) : QString::number(row);
+}
+
 QString EditedRowText(int row, const QString &onTime, const QString &offTime,
                       const QString &modeName) {
-    return RowIndexText(row) + QStringLiteral(" 开：") + onTime + QStringLiteral("   关：") +
-           offTime + QStringLiteral("   运动模式：") + modeName;
+    return RowIndexText(row) + OnLabel + onTime + OffLabel + offTime + EditedModeLabel + modeName;
 }
 
 const QStringList &ModeNames() {
@@ -45,6 +66,27 @@ int LookupRowMode(const QString &rowText) {
         return 0;
     const qsizetype code = ModeNames().indexOf(pieces.at(slotCount - 1));
     return code < 0 ? 0 : int(code);
+}
+
+RowFields ReadRowFields(const QString &rowText) {
+    RowFields fields{InitialTime(), InitialTime(), 0};
+    const qsizetype onLabel = rowText.indexOf(OnLabel);
+    if (onLabel < 0)
+        return fields;
+    const qsizetype onStart = onLabel + OnLabel.size();
+    const qsizetype modeLabel = ModeLabelAt(rowText, onStart);
+    const qsizetype offLabel = rowText.indexOf(OffLabel, onStart);
+    if (offLabel >= 0 && offLabel < modeLabel) {
+        fields.onTime = Between(rowText, onStart, offLabel);
+        fields.offTime = Between(rowText, offLabel + OffLabel.size(), modeLabel);
+    } else {
+        fields.onTime = Between(rowText, onStart, modeLabel);
+    }
+    if (modeLabel < rowText.size()) {
+        const QString name = rowText.mid(modeLabel).section(QChar(0xFF1A), 1).trimmed();
+        fields.modeCode = int(qMax<qsizetype>(0, ModeNames().indexOf(name)));
+    }
+    return fields;
 }
 
 } // namespace tarvelo

@@ -1,12 +1,13 @@
 #include "scheduleeditor.h"
 
-#include "onelinevalidator.h"
+#include "rowtext.h"
 #include "schedulemodel.h"
 #include "timecheck.h"
 
 #include "widgets/centrewindow.h"
 #include "widgets/fonts.h"
 #include "widgets/linelabel.h"
+#include "widgets/onelinevalidator.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -20,8 +21,6 @@
 namespace tarvelo {
 
 namespace {
-
-const QString InitialTime = QStringLiteral("00:00:00");
 
 const QString BadTimeMessage =
     QStringLiteral("输入时间有误，请重新输入，如有疑问请点击面板上的“定时配置说明”查看");
@@ -72,7 +71,7 @@ QLabel *NewLabel(QWidget *parent, const QString &name, const QString &text, QPoi
 }
 
 QLineEdit *NewTimeBox(QWidget *parent, const QString &name, const QRect &geometry) {
-    auto *box = Place(new QLineEdit(InitialTime, parent), name, geometry);
+    auto *box = Place(new QLineEdit(InitialTime(), parent), name, geometry);
     box->setFont(EditorControlFont());
     // The time goes into the row's text, one line of 321.ini.
     box->setValidator(new OneLineValidator(box));
@@ -94,8 +93,13 @@ ScheduleEditor::ScheduleEditor(ScheduleModel &schedule, QWidget *parent)
     buildModeFrame();
     m_okButton = Place(new QPushButton(QStringLiteral("确定"), this), QStringLiteral("退出配置"),
                        {504, 232, 73, 33});
-    // Return presses it while it has the focus, as in a dialog.
+    // The window's default button, drawn as one: Return presses it wherever
+    // the focus is (keyPressEvent).
     m_okButton->setAutoDefault(true);
+    m_okButton->setDefault(true);
+    // Beside 确定, the row it writes, in line with the mode boxes.
+    m_rowName = Place(new QLabel(this), QStringLiteral("LblRow"), {24, 232, 472, 33});
+    m_rowName->setFont(EditorControlFont());
 
     // Checked when the operator is done with a box, never key by key: a
     // warning in the middle of typing would take the keys that follow.
@@ -139,11 +143,23 @@ QCheckBox *ScheduleEditor::modeBox(int code) {
     return code >= 0 && code < int(m_modeBoxes.size()) ? m_modeBoxes[code] : nullptr;
 }
 
+void ScheduleEditor::editRow(int row) {
+    const RowFields fields = ReadRowFields(m_schedule.rowText(row));
+    setTimes(fields.onTime, fields.offTime);
+    showMode(fields.modeCode);
+    m_rowName->setText(QStringLiteral("编辑第 %1 行").arg(RowIndexText(row)));
+    showEditor();
+}
+
 void ScheduleEditor::showEditor() {
     if (!m_placed) {
         CentreWindow(this);
         m_placed = true;
     }
+    // Before the window comes forward: it gives the keyboard back to the
+    // control that had it last, 确定 after a click on it.
+    m_onTime->setFocus(Qt::OtherFocusReason);
+    m_onTime->selectAll();
     show();
     raise();
     activateWindow();
@@ -168,6 +184,12 @@ void ScheduleEditor::chooseMode(int code, bool ticked) {
             m_modeBoxes[other]->setChecked(false);
     }
     m_mode = ModeNames().at(code);
+}
+
+void ScheduleEditor::showMode(int code) {
+    m_modeBoxes[code]->setChecked(true);
+    // Already ticked, the box tells nothing.
+    chooseMode(code, true);
 }
 
 void ScheduleEditor::confirm() {
@@ -225,8 +247,18 @@ void ScheduleEditor::finishOnceReleased(QLineEdit *box) {
     finishTimeBox(box);
 }
 
+// As in a dialog: what the focused control leaves of Return or keypad
+// Enter (a time box, a mode box; 确定 takes its own) presses 确定, and
+// Escape closes the window.
 void ScheduleEditor::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool plain = modifiers == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return && plain) ||
+        (event->key() == Qt::Key_Enter && (plain || modifiers == Qt::KeypadModifier))) {
+        m_okButton->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && plain) {
         close();
         return;
     }
@@ -242,14 +274,16 @@ void ScheduleEditor::closeEvent(QCloseEvent *event) {
 }
 
 void ScheduleEditor::resetControls() {
-    for (QLineEdit *box : {m_onTime, m_offTime}) {
-        const QSignalBlocker blocker(box);
-        box->setText(InitialTime);
-    }
+    setTimes(InitialTime(), InitialTime());
     for (QCheckBox *box : m_modeBoxes) {
         const QSignalBlocker blocker(box);
         box->setChecked(false);
     }
+}
+
+void ScheduleEditor::setTimes(const QString &onTime, const QString &offTime) {
+    m_onTime->setText(onTime);
+    m_offTime->setText(offTime);
 }
 
 } // namespace tarvelo

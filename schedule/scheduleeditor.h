@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
@@ -11,9 +12,9 @@ namespace tarvelo {
 
 class ScheduleModel;
 
-// Form2, the window that edits one schedule row. It writes into the
-// schedule and keeps nothing of it; only the mode chosen last outlives the
-// window's controls, which a close resets.
+// Form2, the window that edits one schedule row. Each edit starts from the
+// row's own text: its times, its mode and its name. The window writes into
+// the schedule and keeps nothing of it.
 class ScheduleEditor : public QWidget {
     Q_OBJECT
 public:
@@ -23,7 +24,11 @@ public:
     QString onTimeText() const;  // 开_00
     QString offTimeText() const; // 关_00
 
-    // Shows the window, not modal, and brings it forward.
+    // Fills the window from row N's text (its times, its mode, its name in
+    // LblRow) and shows it.
+    void editRow(int row);
+    // Shows the window, not modal, and brings it forward, with the keyboard
+    // in 开 and its text selected, so that what is typed replaces it.
     void showEditor();
     // Kai_N and Guan_N from the two boxes; nothing for N outside 0 .. 98.
     void StoreEditorTimes(int row);
@@ -34,9 +39,9 @@ public:
     QCheckBox *modeBox(int code); // Check1 .. Check10 for codes 0 .. 9; else null
 
 signals:
-    // 退出配置 was clicked with both times readable; the window has been
-    // hidden already. The
-    // receiver names the row to write (writeRow).
+    // 退出配置 was pressed (a click, Return anywhere in the window) with
+    // both times readable; the window has been hidden already. The receiver
+    // names the row to write (writeRow).
     void confirmed();
     // A warning for the operator (a time that can never fire); the window
     // shows no message box itself. The receiver may show a modal box: the
@@ -46,6 +51,7 @@ signals:
 protected:
     // The title bar's close, and Escape: hides the window and puts the
     // controls back to their first state; armed times and Yundongmoshi stay.
+    // Return presses 确定.
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // The time boxes are checked when the focus leaves them.
@@ -55,6 +61,7 @@ private:
     void buildTimeFrame();
     void buildModeFrame();
     void chooseMode(int code, bool ticked);
+    void showMode(int code);
     void confirm();
     // The operator is done with the box: a plain time of day is written out
     // in full (hh:mm:ss); any other text draws the warning and gets the
@@ -62,6 +69,7 @@ private:
     bool finishTimeBox(QLineEdit *box);
     void finishOnceReleased(QLineEdit *box);
     void resetControls();
+    void setTimes(const QString &onTime, const QString &offTime);
 
     ScheduleModel &m_schedule;
     QString m_mode;
@@ -69,6 +77,7 @@ private:
     QLineEdit *m_offTime = nullptr;
     std::array<QCheckBox *, 10> m_modeBoxes{};
     QPushButton *m_okButton = nullptr;
+    QLabel *m_rowName = nullptr;
     bool m_placed = false; // centred since it was last closed
 };
 

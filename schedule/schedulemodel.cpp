@@ -1,5 +1,7 @@
 #include "schedulemodel.h"
 
+#include "timecheck.h"
+
 namespace tarvelo {
 
 ScheduleModel::ScheduleModel(QObject *parent)
@@ -93,6 +95,7 @@ void ScheduleModel::arm(int row, const QString &onTime, const QString &offTime) 
         return;
     m_rows[row].armedOn = onTime;
     m_rows[row].armedOff = offTime;
+    noteWhetherArmed(row);
 }
 
 void ScheduleModel::spend(const ScheduleAction &time) {
@@ -100,6 +103,7 @@ void ScheduleModel::spend(const ScheduleAction &time) {
         return;
     ScheduleRow &row = m_rows[time.row];
     (time.kind == ScheduleAction::On ? row.armedOn : row.armedOff) = SpentTime;
+    noteWhetherArmed(time.row);
 }
 
 void ScheduleModel::replaceRow(int row, const QString &text) {
@@ -110,9 +114,30 @@ void ScheduleModel::replaceRow(int row, const QString &text) {
     rowChanged(row);
 }
 
+bool ScheduleModel::isArmed(int row) const {
+    if (!isTicked(row))
+        return false;
+    const ScheduleRow &r = m_rows[row];
+    return FiringTime(r.armedOn).has_value() || FiringTime(r.armedOff).has_value();
+}
+
 void ScheduleModel::rowChanged(int row) {
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::CheckStateRole});
+    noteWhetherArmed(row);
+}
+
+// Kept row by row, so that a change costs one row's look and the signal
+// comes only when the whole schedule turns from waiting to idle or back.
+void ScheduleModel::noteWhetherArmed(int row) {
+    const bool armed = isArmed(row);
+    if (m_armed[row] == armed)
+        return;
+    m_armed[row] = armed;
+    const bool hadArmedRow = hasArmedRow();
+    m_armedCount += armed ? 1 : -1;
+    if (hasArmedRow() != hadArmedRow)
+        emit hasArmedRowChanged(hasArmedRow());
 }
 
 } // namespace tarvelo

@@ -70,11 +70,24 @@ public:
     // a view keeps its current row; the other rows keep texts and marks.
     void replaceRow(int row, const QString &text);
 
+    // A row waits to fire: it is ticked and one of its armed times is one
+    // the clock can still show (neither empty nor spent).
+    bool isArmed(int row) const;
+    // Some row waits to fire, so the machine must stay awake for it.
+    bool hasArmedRow() const { return m_armedCount > 0; }
+
+signals:
+    // hasArmedRow() turned true or false.
+    void hasArmedRowChanged(bool hasArmedRow);
+
 private:
     bool holds(int row) const { return row >= 0 && row < ScheduleRowCount; }
     void rowChanged(int row);
+    void noteWhetherArmed(int row);
 
     std::array<ScheduleRow, ScheduleRowCount> m_rows;
+    std::array<bool, ScheduleRowCount> m_armed{}; // isArmed(), as last noted
+    int m_armedCount = 0;
 };
 
 } // namespace tarvelo

@@ -1,19 +1,10 @@
 #include "state/gbk.h"
 
+#include "state/gbkconversion.h"
+
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <cstring>
-
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
 
 namespace tarvelo {
 
@@ -30,70 +21,6 @@ bool IsEscape(QStringView text, qsizetype i) {
            (i == 0 || !text[i - 1].isHighSurrogate());
 }
 
-#ifdef Q_OS_WIN
-bool IsSystemGbk(const char *codec) {
-    return std::strcmp(codec, GbkCodec) == 0;
-}
-#endif
-
-// A Windows build converts GBK with the system's own code page 936, since
-// Qt there may be built without ICU; Qt on Linux converts it through ICU.
-// Both take only text every character of which has GBK bytes, and only
-// bytes that are whole GBK characters.
-std::optional<QByteArray> EncodeStrictly(QStringView text, const char *codec) {
-#ifdef Q_OS_WIN
-    if (IsSystemGbk(codec)) {
-        if (text.isEmpty())
-            return QByteArray();
-        const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
-        const int length = int(text.size());
-        BOOL usedDefault = FALSE;
-        const int size = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0,
-                                             nullptr, &usedDefault);
-        if (size <= 0 || usedDefault)
-            return std::nullopt;
-        QByteArray bytes(size, Qt::Uninitialized);
-        WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, wide, length, bytes.data(), size, nullptr,
-                            nullptr);
-        return bytes;
-    }
-#endif
-    QStringEncoder encoder(codec, QStringConverter::Flag::Stateless);
-    QByteArray bytes = encoder.encode(text);
-    if (!encoder.isValid() || encoder.hasError())
-        return std::nullopt;
-    return bytes;
-}
-
-// Strict decoding through `decoder`, made at its first use and kept for the
-// texts after it: one per file that is read. Qt's converter keeps an error
-// once it has met one, so it is made again after a text that is no GBK.
-std::optional<QString> DecodeStrictly(QByteArrayView bytes, const char *codec,
-                                      std::optional<QStringDecoder> &decoder) {
-#ifdef Q_OS_WIN
-    if (IsSystemGbk(codec)) {
-        if (bytes.isEmpty())
-            return QString();
-        const int length = int(bytes.size());
-        const int size =
-            MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
-        if (size <= 0)
-            return std::nullopt;
-        QString text(size, Qt::Uninitialized);
-        MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bytes.data(), length,
-                            reinterpret_cast<wchar_t *>(text.data()), size);
-        return text;
-    }
-#endif
-    // Stateless: a lead byte at the very end is an error, not kept for more.
-    if (!decoder || decoder->hasError())
-        decoder.emplace(codec, QStringConverter::Flag::Stateless);
-    QString text = decoder->decode(bytes);
-    if (!decoder->isValid() || decoder->hasError())
-        return std::nullopt;
-    return text;
-}
-
 // The slow road, for bytes that are not all GBK: character by character,
 // each byte that starts none becoming an escape.
 QString DecodeWithEscapes(QByteArrayView bytes, const char *codec,
@@ -105,12 +32,12 @@ QString DecodeWithEscapes(QByteArrayView bytes, const char *codec,
         if (byte < 0x80) { // ASCII is itself in GBK
             text += QChar(char16_t(byte));
             ++i;
-        } else if (const auto single = DecodeStrictly(bytes.sliced(i, 1), codec, decoder);
+        } else if (const auto single = DecodeGbkStrictly(bytes.sliced(i, 1), codec, decoder);
                    single && !single->isEmpty()) {
             text += *single;
             ++i;
         } else if (const auto pair = i + 1 < bytes.size()
-                                         ? DecodeStrictly(bytes.sliced(i, 2), codec, decoder)
+                                         ? DecodeGbkStrictly(bytes.sliced(i, 2), codec, decoder)
                                          : std::nullopt) {
             text += *pair;
             i += 2;
@@ -140,25 +67,33 @@ constexpr OwnCharacter OwnCharacters[] = {
     {0xC1, 0xF9, u'六'}, {0xC6, 0xDF, u'七'}, {0xB0, 0xCB, u'八'}, {0xA3, 0xBA, u'：'},
 };
 
-// Whether the program's own GBK name stands for a conversion through ICU
-// here, which the table above matches (its test checks every entry).
-bool ConvertsThroughIcu(const char *codec) {
-#if defined(TARVELO_QT_HAS_ICU) && !defined(Q_OS_WIN)
-    return std::strcmp(codec, GbkCodec) == 0;
-#else
-    Q_UNUSED(codec);
-    return false;
-#endif
+} // namespace
+
+std::optional<QByteArray> EncodeWithQt(QStringView text, const char *codec) {
+    QStringEncoder encoder(codec, QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder.encode(text);
+    if (!encoder.isValid() || encoder.hasError())
+        return std::nullopt;
+    return bytes;
 }
 
-} // namespace
+std::optional<QString> DecodeWithQt(QByteArrayView bytes, const char *codec,
+                                    std::optional<QStringDecoder> &decoder) {
+    // Stateless: a lead byte at the very end is an error, not kept for more.
+    if (!decoder || decoder->hasError())
+        decoder.emplace(codec, QStringConverter::Flag::Stateless);
+    QString text = decoder->decode(bytes);
+    if (!decoder->isValid() || decoder->hasError())
+        return std::nullopt;
+    return text;
+}
 
 std::optional<QByteArray> EncodeGbk(const QString &text, const char *codec) {
     QByteArray bytes;
     qsizetype runStart = 0;
     const auto encodeRunUpTo = [&](qsizetype end) {
         const std::optional<QByteArray> run =
-            EncodeStrictly(QStringView(text).sliced(runStart, end - runStart), codec);
+            EncodeGbkStrictly(QStringView(text).sliced(runStart, end - runStart), codec);
         if (run)
             bytes += *run;
         return run.has_value();
@@ -178,7 +113,7 @@ std::optional<QByteArray> EncodeGbk(const QString &text, const char *codec) {
 
 std::optional<QString> DecodeGbk(const QByteArray &bytes, const char *codec) {
     std::optional<QStringDecoder> decoder;
-    if (std::optional<QString> text = DecodeStrictly(bytes, codec, decoder))
+    if (std::optional<QString> text = DecodeGbkStrictly(bytes, codec, decoder))
         return text;
     if (!GbkCodecExists(codec))
         return std::nullopt;
@@ -215,14 +150,6 @@ QString OwnGbkCharacters() {
     return characters;
 }
 
-bool GbkCodecExists(const char *codec) {
-#ifdef Q_OS_WIN
-    if (IsSystemGbk(codec))
-        return true;
-#endif
-    return QStringDecoder(codec).isValid();
-}
-
 bool GbkLineDecoder::available() const {
     return ConvertsThroughIcu(m_codec) || GbkCodecExists(m_codec);
 }
@@ -235,7 +162,7 @@ QString GbkLineDecoder::decode(QByteArrayView line) {
         if (std::optional<QString> text = DecodeOwnGbkText(line))
             return *text;
     }
-    if (std::optional<QString> text = DecodeStrictly(line, m_codec, m_decoder))
+    if (std::optional<QString> text = DecodeGbkStrictly(line, m_codec, m_decoder))
         return *text;
     m_metNonText = true;
     return DecodeWithEscapes(line, m_codec, m_decoder);

@@ -1,5 +1,7 @@
 #include "state/originalkeeper.h"
 
+#include "state/statefilewriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,17 +14,18 @@ QString Key(const QString &path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
-// A name already taken (a later start, in the same second) gets a number;
-// an existing copy is never written over.
-QString CopyInto(const QString &folder, const QString &path, const QString &stamp) {
-    const QString base = QFileInfo(path).fileName() + QStringLiteral(".original-") + stamp;
+// A name already taken (a later start in the same second, or anything put
+// there) gets a number: an existing file is never written over, nor a link
+// followed.
+QString CopyInto(const QString &folder, const QByteArray &content, const QString &base) {
     const QDir dir(folder);
     for (int n = 1; n < 100; ++n) {
-        const QString name = n == 1 ? base : base + u'-' + QString::number(n);
-        const QString copy = dir.filePath(name);
-        if (QFileInfo::exists(copy))
-            continue;
-        return QFile::copy(path, copy) ? copy : QString();
+        const QString copy = dir.filePath(n == 1 ? base : base + u'-' + QString::number(n));
+        const FileError error = WriteNewFile(copy, content);
+        if (!error)
+            return copy;
+        if (error.kind != FileError::Kind::NameTaken)
+            return QString();
     }
     return QString();
 }
@@ -42,10 +45,15 @@ std::optional<QString> OriginalKeeper::keepBeforeSave(const QString &path, const
         m_pending.remove(key);
         return QString();
     }
-    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString copy = CopyInto(QFileInfo(path).absolutePath(), path, stamp);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray content = file.readAll();
+    const QString base = QFileInfo(path).fileName() + QStringLiteral(".original-") +
+                         now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy = CopyInto(QFileInfo(path).absolutePath(), content, base);
     if (copy.isEmpty() && !m_elsewhere.isEmpty() && QDir().mkpath(m_elsewhere))
-        copy = CopyInto(m_elsewhere, path, stamp);
+        copy = CopyInto(m_elsewhere, content, base);
     if (copy.isEmpty())
         return std::nullopt;
     m_pending.remove(key);

@@ -66,8 +66,14 @@ void TidyStateFolder(const QString &folder) {
     const QDir dir(folder);
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
-        // The copy beside the file is written through a temporary file too.
-        leftBehind << QFileInfo(InterruptedSaveCopies(path).constFirst()).fileName();
+        // The copies of an in-place save are written through a temporary
+        // file too, beside the file or in a place of the user's own.
+        const QStringList copies = InterruptedSaveCopies(path);
+        leftBehind << QFileInfo(copies.constFirst()).fileName();
+        for (const QString &away : copies.mid(1)) {
+            const QFileInfo info(away);
+            RemoveStaleTemporaryFiles(info.absolutePath(), {info.fileName()});
+        }
         if (QFileInfo(path).isFile())
             RestoreInterruptedSave(path);
     }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -18,20 +19,21 @@ namespace {
 // The copy of the old content during an in-place save.
 const QString CopySuffix = QStringLiteral(".before-save");
 
+// $XDG_RUNTIME_DIR, the user's own folder that lasts the session (Linux
+// makes it, closed to others); nothing where it is not set to a folder of
+// this user's.
+QString UsersRuntimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || QDir::isRelativePath(runtime))
+        return QString();
+    const QFileInfo info(runtime);
+    return info.isDir() && !info.isSymLink() && OwnedByThisUser(runtime) ? runtime : QString();
+}
+
 // Unbuffered, so that a short write (a full disk reports none as an error)
 // shows in write()'s count.
 bool WriteAll(QFileDevice &file, const QByteArray &content) {
     return file.write(content) == content.size();
-}
-
-bool WriteWhole(const QString &path, const QByteArray &content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (WriteAll(file, content))
-        return file.commit();
-    file.cancelWriting();
-    return false;
 }
 
 // Over the old bytes from the start, then the tail cut: the file is never
@@ -40,17 +42,41 @@ bool OverwriteFrom0(QFile &file, const QByteArray &content) {
     return file.seek(0) && WriteAll(file, content) && file.resize(content.size());
 }
 
-// Keeps `old` in the first place of InterruptedSaveCopies that takes it.
-// A copy still there from a save cut short that could not be put back is
-// the only good content left: it is not written over.
+// Away from the file, the name holds the file's whole path in short, so
+// that copies of files in different folders never meet.
+QString AwayName(const QString &path) {
+    const QFileInfo info(path);
+    const QByteArray where =
+        QCryptographicHash::hash(info.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    return info.fileName() + u'-' + QString::fromLatin1(where) + CopySuffix;
+}
+
+// Before the program kept its copies in places of the user's own, the last
+// place was the temporary folder: a copy of its own left there by a save
+// cut short is still put back.
+QStringList CopiesToLookAt(const QString &path) {
+    return InterruptedSaveCopies(path) << QDir(QDir::tempPath()).filePath(AwayName(path));
+}
+
+// A copy the program made: a regular file of its user, not a link, of one name.
+bool IsOwnCopy(const QString &copy) {
+    QFile file(copy);
+    return !OpenOwnFile(file, QIODevice::ReadOnly);
+}
+
+// Keeps `old` in the first place of InterruptedSaveCopies that takes it: a
+// name taken by anything else sends it to the next place. A copy of its
+// own still there from a save cut short that could not be put back is the
+// only good content left: it is not written over.
 QString KeepOldContent(const QString &path, const QByteArray &old) {
-    const QStringList copies = InterruptedSaveCopies(path);
-    if (std::any_of(copies.begin(), copies.end(),
-                    [](const QString &copy) { return QFileInfo(copy).isFile(); }))
+    const QStringList leftovers = CopiesToLookAt(path);
+    if (std::any_of(leftovers.begin(), leftovers.end(), IsOwnCopy))
         return QString();
-    for (const QString &copy : copies) {
+    for (const QString &copy : InterruptedSaveCopies(path)) {
         QDir().mkpath(QFileInfo(copy).absolutePath());
-        if (WriteWhole(copy, old))
+        if (!WriteNewFile(copy, old))
             return copy;
     }
     return QString();
@@ -102,30 +128,39 @@ bool WriteStateFile(const QString &path, const QByteArray &content) {
     return false;
 }
 
+FileError WriteNewFile(const QString &path, const QByteArray &content) {
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    // On the disk before it bears the name: a copy is relied on when the
+    // file it keeps is written over, and a power cut could leave neither.
+    if (!file.open())
+        return {FileError::Kind::Other, file.errorString()};
+    qint64 written = 0;
+    if (const FileError error = WriteBytes(file, content, &written))
+        return error;
+    if (!SyncToDisk(file))
+        return {FileError::Kind::Other, file.errorString()};
+    if (const FileError error = RenameWithoutReplacing(file.fileName(), path))
+        return error;
+    file.setAutoRemove(false);
+    return {};
+}
+
 QStringList InterruptedSaveCopies(const QString &path) {
-    const QFileInfo info(path);
-    // Away from the file, the name holds the file's whole path in short, so
-    // that copies of files in different folders never meet.
-    const QByteArray where =
-        QCryptographicHash::hash(info.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
-            .toHex()
-            .left(12);
-    const QString awayName = info.fileName() + u'-' + QString::fromLatin1(where) + CopySuffix;
-    QStringList copies{info.absoluteFilePath() + CopySuffix};
+    const QString awayName = AwayName(path);
+    QStringList copies{QFileInfo(path).absoluteFilePath() + CopySuffix};
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!data.isEmpty())
         copies << QDir(data).filePath(awayName);
-    copies << QDir(QDir::tempPath()).filePath(awayName);
+    if (const QString runtime = UsersRuntimeFolder(); !runtime.isEmpty())
+        copies << QDir(runtime).filePath(awayName);
     return copies;
 }
 
 bool RestoreInterruptedSave(const QString &path) {
-    for (const QString &copy : InterruptedSaveCopies(path)) {
+    for (const QString &copy : CopiesToLookAt(path)) {
         QFile kept(copy);
-        const QFileInfo info(copy);
         // Only the program's own copy: no link, nothing another user made.
-        if (!info.isFile() || info.isSymLink() || !OwnedByThisUser(copy) ||
-            !kept.open(QIODevice::ReadOnly))
+        if (OpenOwnFile(kept, QIODevice::ReadOnly))
             continue;
         const QByteArray old = kept.readAll();
         kept.close();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/filesystem.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,9 +20,19 @@ namespace tarvelo {
 // content is then where it was.
 bool WriteStateFile(const QString &path, const QByteArray &content);
 
+// Makes a new file at `path` holding `content`: written whole and synced
+// under a temporary name beside it, then given `path` only where nothing at
+// all is at that name, a link leading nowhere included. Another user's file
+// or a link there is neither written nor followed, and a write cut short
+// never bears the name. NameTaken when something is at `path`.
+FileError WriteNewFile(const QString &path, const QByteArray &content);
+
 // Where an in-place save of `path` may keep the old content meanwhile, in
 // the order they are tried: beside the file, the user's data folder, the
-// temporary folder. Only one of them holds a copy at any time.
+// user's runtime folder ($XDG_RUNTIME_DIR), all places of the user's own and
+// never a folder shared by all users. A name taken by anything but a copy of
+// the program's own sends the copy on to the next place. Only one of them
+// holds a copy at any time.
 QStringList InterruptedSaveCopies(const QString &path);
 
 // At start-up: an in-place save of `path` that was cut short leaves its

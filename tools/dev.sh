@@ -42,8 +42,10 @@ PACKAGE_PACKAGES=(
 # package's checkers (the desktop's own, lintian, hardening-check from
 # devscripts, readelf from binutils); ip for a device gone silent
 # (link_deadpeer, sim_deadclient); strace to cut a save short
-# (reliability_statefaults); the Windows cross compiler for the Windows
-# build's sources (tools/windows/check.sh).
+# (reliability_statefaults); a private dbus-daemon for the block on sleep;
+# GLib's launcher (gio, libglib2.0-bin) to start the autostart entry; the
+# Windows cross compiler for the Windows build's sources
+# (tools/windows/check.sh).
 TEST_PACKAGES=(
     clang
     "${PACKAGE_PACKAGES[@]}"
@@ -54,6 +56,8 @@ TEST_PACKAGES=(
     binutils
     iproute2
     strace
+    dbus-daemon
+    libglib2.0-bin
     g++-mingw-w64-x86-64-posix
 )
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
+#include <QtGlobal>
 
 namespace tarvelo::Fonts {
 

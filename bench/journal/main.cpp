@@ -9,12 +9,11 @@
 // full day leaves out, as in a flood.
 
 #include "app/clock.h"
+#include "bench/support/percentiles.h"
 #include "journal/journal.h"
 #include "journal/journalevents.h"
 #include "protocol/frame.h"
 #include "protocol/transmitter.h"
-
-#include "../latency/percentiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

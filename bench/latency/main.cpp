@@ -8,8 +8,8 @@
 #include "appfixture.h"
 #include "linkhelpers.h"
 
-#include "bench/latency/percentiles.h"
-#include "bench/latency/rawpeer.h"
+#include "bench/support/percentiles.h"
+#include "bench/support/rawpeer.h"
 #include "link/networklink.h"
 #include "protocol/frame.h"
 
@@ -32,8 +32,6 @@ using namespace tarvelo::bench;
 using namespace tarvelo::testing;
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 const QString TcpHost = QStringLiteral("127.0.3.1");
 constexpr double GoalMarginUs = 1000;
@@ -68,34 +66,6 @@ void Fail(const QString &what) {
     std::fprintf(stderr, "tarvelo-bench-latency: %s\n", qPrintable(what));
 }
 
-double MicrosecondsSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count();
-}
-
-// Reads exactly `count` bytes from fd. The window's transports write from
-// its event loop (the serial port always, the TCP socket when the system
-// does not take the bytes at once), so the loop runs between attempts, as
-// it would in the program; the reading itself never waits for it.
-std::optional<QByteArray> ReadFrame(int fd, qsizetype count, int *pieces = nullptr) {
-    QByteArray bytes;
-    int reads = 0;
-    QDeadlineTimer deadline(FrameReadTimeoutMs);
-    while (bytes.size() < count) {
-        const qsizetype before = bytes.size();
-        if (!ReadArrived(fd, bytes, count - bytes.size()))
-            return std::nullopt;
-        if (bytes.size() > before)
-            ++reads;
-        if (bytes.size() < count)
-            QCoreApplication::processEvents();
-        if (deadline.hasExpired())
-            return std::nullopt;
-    }
-    if (pieces)
-        *pieces = reads;
-    return bytes;
-}
-
 // The fields the frames are built from, typed as the operator types them
 // (typing runs no list's selection handler).
 void TypeFields(AppFixture &app) {
@@ -119,7 +89,7 @@ bool MeasureOnce(QPushButton *up, const Ends &ends, bool counted, Result &result
     int pieces = 0;
     auto start = SteadyClock::now();
     QTest::mousePress(up, Qt::LeftButton);
-    const auto pressed = ReadFrame(ends.windowPeer, move.size(), &pieces);
+    const auto pressed = ReadExactly(ends.windowPeer, move.size(), FrameReadTimeoutMs, &pieces);
     const double pressUs = MicrosecondsSince(start);
     if (pressed != move) {
         Fail(QStringLiteral("%1: the press frame did not arrive whole (got %2)")
@@ -129,14 +99,15 @@ bool MeasureOnce(QPushButton *up, const Ends &ends, bool counted, Result &result
     }
 
     QTest::mouseRelease(up, Qt::LeftButton);
-    if (ReadFrame(ends.windowPeer, stop.size()) != stop) {
+    if (ReadExactly(ends.windowPeer, stop.size(), FrameReadTimeoutMs) != stop) {
         Fail(QStringLiteral("%1: the stop frame did not arrive whole").arg(result.transport));
         return false;
     }
 
     start = SteadyClock::now();
     const bool written = WriteAll(ends.floorWriter, move);
-    const auto floorBytes = written ? ReadFrame(ends.floorReader, move.size()) : std::nullopt;
+    const auto floorBytes =
+        written ? ReadExactly(ends.floorReader, move.size(), FrameReadTimeoutMs) : std::nullopt;
     const double floorUs = MicrosecondsSince(start);
     if (floorBytes != move) {
         Fail(QStringLiteral("%1: the floor's bytes did not arrive whole").arg(result.transport));

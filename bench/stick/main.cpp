@@ -13,8 +13,8 @@
 #include "virtualstick.h"
 
 #include "app/joystickdrive.h"
-#include "bench/latency/percentiles.h"
-#include "bench/latency/rawpeer.h"
+#include "bench/support/percentiles.h"
+#include "bench/support/rawpeer.h"
 #include "link/networklink.h"
 #include "protocol/frame.h"
 
@@ -43,8 +43,6 @@ using namespace tarvelo::testing;
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 const QString TcpHost = QStringLiteral("127.0.15.9");
 constexpr int FrameReadTimeoutMs = 2000;
 constexpr quint8 Address = 1;
@@ -71,26 +69,6 @@ struct Options {
 
 void Fail(const QString &what) {
     std::fprintf(stderr, "tarvelo-bench-stick: %s\n", qPrintable(what));
-}
-
-double MicrosecondsSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count();
-}
-
-// Exactly `count` bytes from fd, with the event loop running between
-// attempts: the window writes, and the poller reads the device, from it.
-std::optional<QByteArray> ReadFrame(int fd, qsizetype count) {
-    QByteArray bytes;
-    QDeadlineTimer deadline(FrameReadTimeoutMs);
-    while (bytes.size() < count) {
-        if (!ReadArrived(fd, bytes, count - bytes.size()))
-            return std::nullopt;
-        if (bytes.size() < count)
-            QCoreApplication::processEvents();
-        if (deadline.hasExpired())
-            return std::nullopt;
-    }
-    return bytes;
 }
 
 // The event loop alone for a while. QTest::qWait would sleep in steps of
@@ -135,7 +113,7 @@ std::optional<double> TimeFrame(int fd, const QByteArray &expected,
                                 const std::function<void()> &change) {
     const auto start = SteadyClock::now();
     change();
-    const auto got = ReadFrame(fd, expected.size());
+    const auto got = ReadExactly(fd, expected.size(), FrameReadTimeoutMs);
     const double us = MicrosecondsSince(start);
     if (got != expected) {
         Fail(QStringLiteral("expected %1, got %2")

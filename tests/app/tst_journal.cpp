@@ -57,6 +57,7 @@ private slots:
     void aSerialLinkIsNamedByItsPort();
     void aLinkUpAtTheExitIsTakenDownNotLost();
     void aJournalThatCannotBeWrittenIsNamedInTheStatusOnce();
+    void aDayAtItsCapStillSaysHowTheProgramEnded();
 };
 
 void AppJournalTest::aNetworkSessionLeavesOneLinePerEvent() {
@@ -151,6 +152,28 @@ void AppJournalTest::aJournalThatCannotBeWrittenIsNamedInTheStatusOnce() {
     // No box waits for anyone over the journal.
     QVERIFY(!app.messages.texts.join(u'\n').contains(QStringLiteral("日志")));
     QCOMPARE(app.stateFile(QStringLiteral("123.ini")), QByteArray("127.0.70.1\r\n"));
+}
+
+void AppJournalTest::aDayAtItsCapStillSaysHowTheProgramEnded() {
+    // An earlier run of the day filled its file to the cap, 8 MiB.
+    AppFixture app([](const QDir &dir) {
+        const QByteArray line = "2024-02-03 08:00:00.000 " + QByteArray(103, 'x') + '\n';
+        return dir.mkdir(Journal::FolderName) &&
+               writeFile(dir, Journal::FolderName + QStringLiteral("/2024-02-03.log"),
+                         line.repeated(8 * 1024 * 1024 / line.size()));
+    });
+    QVERIFY(app.prepared);
+    pressExit(app);
+    QCOMPARE(app.ended, 1);
+
+    const QStringList events = JournalEvents(app);
+    QVERIFY(events.size() > 5);
+    // The start was left out; the end's lines are there, after the count.
+    QVERIFY2(events.at(events.size() - 5).startsWith(QStringLiteral("略去 1 行")),
+             qPrintable(events.at(events.size() - 5)));
+    QCOMPARE(events.mid(events.size() - 4),
+             (QStringList{QStringLiteral("保存 123.ini 成功"), QStringLiteral("保存 321.ini 成功"),
+                          QStringLiteral("保存 322.ini 成功"), QStringLiteral("退出")}));
 }
 
 QTEST_MAIN(AppJournalTest)

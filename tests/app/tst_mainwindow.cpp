@@ -137,6 +137,7 @@ void MainWindowTest::everyControlIsInPlaceAsFirstShown_data() {
     row("右下", "tarvelo::DirectionButton", "↘", {200, 368, 56, 56});
 
     row("CmdAbout", "QPushButton", "关于", {8, 16, 49, 25});
+    row("ChkStartAtLogin", "QCheckBox", "登录时启动", {72, 16, 100, 25});
     row("TxtStatus", "QLineEdit", "串口已就绪", {8, 48, 225, 25});
     row("Image1", "QLabel", "", {408, 13, 150, 60});
     row("TxtDate", "QLineEdit", "", {824, 48, 105, 25});

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -91,6 +92,7 @@ private slots:
     void clockSteppedOverTheArmedSecondAndBackFiresOnce();
     void timeTypedAtAPersonsPaceReachesTheRowAndIsCheckedWhenDone();
     void keyboardAloneOpensEditsAndKeepsTheEditedRowCurrent();
+    void eachRowIsTypedIntoAsTheFirstWasAndShowsItsOwnTimes();
     void startUpLoadsMarksThenTextsAndTheAddress();
     void exitClosesTheLinkAndWritesTheFilesByteForByte();
     void exitThatCannotWriteTellsWhichFilesAndStillEnds();
@@ -354,6 +356,53 @@ void ScheduleTest::keyboardAloneOpensEditsAndKeepsTheEditedRowCurrent() {
     QVERIFY(pressKey(Qt::Key_Space));
     QVERIFY(!app.window->scheduleModel().isTicked(5));
     QCOMPARE(app.window->scheduleModel().ticks().count(true), 0);
+}
+
+// The README's steps row after row: opened, the keys go into 开 and replace
+// its text, Tab leads to 关, Return there presses 确定.
+void ScheduleTest::eachRowIsTypedIntoAsTheFirstWasAndShowsItsOwnTimes() {
+    AppFixture app;
+    QVERIFY(app.showActive());
+    ScheduleEditor &editor = app.window->scheduleEditor();
+    auto *ok = editor.findChild<QPushButton *>(QStringLiteral("退出配置"));
+    auto *rowName = editor.findChild<QLabel *>(QStringLiteral("LblRow"));
+    constexpr int PaceMs = 60; // a key every 120 ms
+
+    QVERIFY(openRow(app, 2));
+    QVERIFY(typeKeys(QStringLiteral("18:30"), PaceMs));
+    QVERIFY(pressKey(Qt::Key_Tab));
+    QVERIFY(typeKeys(QStringLiteral("6:00"), PaceMs));
+    QTest::mouseClick(editor.modeBox(2), Qt::LeftButton, {}, QPoint(8, 12));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(!editor.isVisible());
+    QVERIFY(app.showActive());
+
+    QVERIFY(openRow(app, 4));
+    QCOMPARE(rowName->text(), QStringLiteral("编辑第 04 行"));
+    QCOMPARE(editor.windowTitle(), QStringLiteral("定时配置"));
+    QVERIFY(typeKeys(QStringLiteral("19:00:00"), PaceMs));
+    QVERIFY(pressKey(Qt::Key_Tab));
+    QVERIFY(typeKeys(QStringLiteral("07:00:00"), PaceMs));
+    QVERIFY(pressKey(Qt::Key_Return));
+    QVERIFY(!editor.isVisible());
+    ScheduleModel &schedule = app.window->scheduleModel();
+    QCOMPARE(schedule.rowText(2),
+             QStringLiteral("02 开：18:30:00   关：06:00:00   运动模式：巡迹二"));
+    QCOMPARE(schedule.rowText(4),
+             QStringLiteral("04 开：19:00:00   关：07:00:00   运动模式：无巡航"));
+    QCOMPARE(schedule.armedOn(4), QStringLiteral("19:00:00"));
+    QVERIFY(app.showActive());
+
+    // Row 2 again: its own times and mode, not the last edit's.
+    QVERIFY(openRow(app, 2));
+    QCOMPARE(rowName->text(), QStringLiteral("编辑第 02 行"));
+    QCOMPARE(editor.onTimeText(), QStringLiteral("18:30:00"));
+    QCOMPARE(editor.offTimeText(), QStringLiteral("06:00:00"));
+    QVERIFY(editor.modeBox(2)->isChecked());
+    QCOMPARE(editor.Yundongmoshi(), QStringLiteral("巡迹二"));
+    QVERIFY(pressKey(Qt::Key_Escape));
+    QCOMPARE(schedule.rowText(2),
+             QStringLiteral("02 开：18:30:00   关：06:00:00   运动模式：巡迹二"));
 }
 
 void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {

@@ -7,6 +7,10 @@
 
 #include "app/singleinstance.h"
 
+#include "filebytes.h"
+#include "fileowner.h"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,6 +23,8 @@
 #include <QTest>
 
 #include <memory>
+
+using namespace tarvelo::testing;
 
 namespace {
 
@@ -149,6 +155,9 @@ private slots:
     void aCopyThatIsGoneLeavesItsFolderToTheNext_data();
     void aCopyThatIsGoneLeavesItsFolderToTheNext();
     void aFolderHeldByACopyThatDoesNotAnswerStaysItsOwn();
+    void aLockLeftByAnotherUserIsTakenOverOnlyWhenItsCopyIsGone_data();
+    void aLockLeftByAnotherUserIsTakenOverOnlyWhenItsCopyIsGone();
+    void copiesStartedAtTheSameInstantEndAsOne();
 
 private:
     std::unique_ptr<QTemporaryDir> m_first;
@@ -239,6 +248,117 @@ void SingleInstanceTest::aFolderHeldByACopyThatDoesNotAnswerStaysItsOwn() {
     QVERIFY(instance.alreadyRunningMessage().startsWith(QStringLiteral("本程序已在运行")));
     QVERIFY(instance.alreadyRunningMessage().contains(QDir::toNativeSeparators(folder)));
     QCOMPARE(Snapshot(folder), before);
+}
+
+void SingleInstanceTest::aLockLeftByAnotherUserIsTakenOverOnlyWhenItsCopyIsGone_data() {
+    // A copy run by root (with sudo) left its lock, root's, 0644, and is
+    // gone; the next start is the user nobody's.
+    QTest::addColumn<bool>("stickyFolder"); // root's, open to all, each file its owner's
+    QTest::addColumn<QString>("process");   // what became of the lock's process
+    QTest::addColumn<QString>("host");      // empty: this machine
+    QTest::addColumn<bool>("takenOver");
+    QTest::newRow("process ended, folder the user's") << false << "ended"
+                                                      << "" << true;
+    QTest::newRow("its number now another program's") << false << "reused"
+                                                      << "" << true;
+    QTest::newRow("process ended, folder that keeps root's files") << true << "ended"
+                                                                   << "" << false;
+    QTest::newRow("a copy on another machine") << false << "ended"
+                                               << "elsewhere-host" << false;
+}
+
+void SingleInstanceTest::aLockLeftByAnotherUserIsTakenOverOnlyWhenItsCopyIsGone() {
+    QFETCH(bool, stickyFolder);
+    QFETCH(QString, process);
+    QFETCH(QString, host);
+    QFETCH(bool, takenOver);
+    if (::geteuid() != 0)
+        QSKIP("needs root to leave root's lock and to start as the user nobody");
+    constexpr uid_t NobodyId = 65534;
+    const QString folder = m_first->path();
+    const QString lockPath = QDir(folder).filePath(tarvelo::SingleInstance::LockFileName);
+    QVERIFY(setOwnerAndMode(folder, stickyFolder ? 0 : NobodyId, stickyFolder ? 01777 : 0755));
+
+    // A real lock's lines, with the number of a process that has ended (or
+    // of the first process, which runs another program) and the host.
+    qint64 pid = 1;
+    if (process == u"ended") {
+        QProcess ended;
+        ended.start(QStringLiteral("true"), QStringList());
+        QVERIFY(ended.waitForStarted());
+        pid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+    }
+    QByteArray bytes;
+    {
+        QLockFile real(QDir(folder).filePath(QStringLiteral("real.lock")));
+        QVERIFY(real.tryLock(0));
+        QFile file(QDir(folder).filePath(QStringLiteral("real.lock")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = file.readAll().split('\n');
+        lines[0] = QByteArray::number(pid);
+        lines[1] = "tarvelo";
+        if (!host.isEmpty())
+            lines[2] = host.toUtf8();
+        bytes = lines.join('\n');
+    }
+    QVERIFY(writeFile(lockPath, bytes));
+    QVERIFY(setOwnerAndMode(lockPath, 0, 0644));
+
+    tarvelo::SingleInstance instance(folder);
+    QCOMPARE(::seteuid(NobodyId), 0);
+    const tarvelo::SingleInstance::Claim claim = instance.claim();
+    QCOMPARE(::seteuid(0), 0);
+    if (takenOver) {
+        QCOMPARE(claim, tarvelo::SingleInstance::Claim::Taken);
+        qint64 holder = 0;
+        QString hostName, program;
+        QVERIFY(QLockFile(lockPath).getLockInfo(&holder, &hostName, &program));
+        QCOMPARE(holder, QCoreApplication::applicationPid());
+        QCOMPARE(QFileInfo(lockPath).ownerId(), NobodyId);
+        instance.release();
+        return;
+    }
+    // Never said to be running: the box names the lock, who left it and
+    // how to clear it.
+    QCOMPARE(claim, tarvelo::SingleInstance::Claim::Blocked);
+    const QString message = instance.blockedMessage();
+    QVERIFY2(!message.contains(QStringLiteral("已在运行")), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(lockPath)), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("删除")), qPrintable(message));
+    QVERIFY2(message.contains(host.isEmpty() ? QStringLiteral("用户 root") : host),
+             qPrintable(message));
+    QVERIFY2(message.contains(QString::number(pid)), qPrintable(message));
+    QFile left(lockPath);
+    QVERIFY(left.open(QIODevice::ReadOnly));
+    QCOMPARE(left.readAll(), bytes);
+}
+
+void SingleInstanceTest::copiesStartedAtTheSameInstantEndAsOne() {
+    // Each time, whichever is first runs; the other brings it forward and
+    // ends, with no box (which nobody would close here).
+    const QString folder = m_first->path();
+    for (int round = 0; round < 5; ++round) {
+        auto a = std::make_unique<ProgramCopy>(folder);
+        auto b = std::make_unique<ProgramCopy>(folder);
+        QVERIFY(a->process().waitForStarted() && b->process().waitForStarted());
+        QDeadlineTimer deadline(15000);
+        while (a->running() && b->running() && !deadline.hasExpired()) {
+            a->process().waitForFinished(20);
+            b->process().waitForFinished(20);
+        }
+        ProgramCopy &ended = a->running() ? *b : *a;
+        ProgramCopy &first = a->running() ? *a : *b;
+        QVERIFY2(!ended.running(),
+                 qPrintable(QStringLiteral("round %1: both still run").arg(round)));
+        QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ended.exitCode(), 0);
+        QVERIFY2(first.waitForFirstTick(), first.errors().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(JournalText(folder).count(CameForwardLine), round + 1, 5000);
+        // Ended as the system ends it, so that the next round finds the folder free.
+        first.process().terminate();
+        QVERIFY(first.waitForEnd(30000));
+    }
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

@@ -1,6 +1,8 @@
 // Any row text, as loaded from the rows file or written by the editor: the
 // mode code is 1 to 9 only when the text holds exactly seven colons (ASCII or
-// full-width) and ends, after the last, with that mode's name.
+// full-width) and ends, after the last, with that mode's name. What the
+// editor shows of a row reads back what it was written from, unless a time
+// holds one of the labels that follow it.
 
 #include "fuzzsupport.h"
 #include "schedule/schedulemodel.h"
@@ -39,6 +41,14 @@ void CheckRow(const QString &row) {
     const int mode = LookupRowMode(row);
     FUZZ_CHECK(mode >= 0 && mode <= 9);
     FUZZ_CHECK(mode == ExpectedMode(row));
+    const int shown = ReadRowFields(row).modeCode;
+    FUZZ_CHECK(shown >= 0 && shown <= 9);
+}
+
+bool HoldsALabel(const QString &time, bool onTime) {
+    return (onTime && time.contains(QStringLiteral("   关："))) ||
+           time.contains(QStringLiteral("   运动模式：")) ||
+           time.contains(QStringLiteral("   自动巡航："));
 }
 
 // The editor's own row: the text split in two gives the on and off times,
@@ -53,6 +63,12 @@ void CheckEditedRow(const QString &text) {
     CheckRow(rowText);
     if (ColonCount(onTime) + ColonCount(offTime) == 4)
         FUZZ_CHECK(LookupRowMode(rowText) == mode);
+    if (!HoldsALabel(onTime, true) && !HoldsALabel(offTime, false)) {
+        const RowFields fields = ReadRowFields(rowText);
+        FUZZ_CHECK(fields.onTime == onTime.trimmed());
+        FUZZ_CHECK(fields.offTime == offTime.trimmed());
+        FUZZ_CHECK(fields.modeCode == mode);
+    }
 }
 
 void Check(const QString &text) {

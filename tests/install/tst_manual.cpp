@@ -1,7 +1,7 @@
 // The manual page tarvelo(1) against README.md, which is where the program's
 // behaviour is written down first: every file and folder that README's
 // sections on the state files, the one copy per folder and the journal name
-// (examples in parentheses aside), every signal they name and the journal's
+// (examples aside), every signal they name and the journal's
 // bounds appear in the manual page too, and statements that were once wrong
 // there stay gone.
 
@@ -40,6 +40,7 @@ QString ManualText(const QString &roff) {
     text.replace(QStringLiteral("\\-"), QStringLiteral("-"))
         .replace(QStringLiteral("\\%"), QString())
         .replace(QStringLiteral("\\&"), QString())
+        .replace(QStringLiteral("\\ "), QStringLiteral(" "))
         .replace(QStringLiteral("\\(mu"), QStringLiteral("×"))
         .replace(QStringLiteral("\\(de"), QStringLiteral("°"));
     return text.simplified();
@@ -83,14 +84,17 @@ void ManualTest::initTestCase() {
 
 void ManualTest::manualNamesTheFilesTheReadmeNames_data() {
     QTest::addColumn<QString>("fact");
-    // A file or folder in backquotes, unless it is an example: "(`x`)" or
-    // "for example `x`". Windows' folders are not the manual's.
+    // A file or folder in backquotes, unless it is an example: "(`x`)",
+    // "for example `x`" or a name with a date or a time in it. Windows'
+    // folders are not the manual's.
+    static const QRegularExpression dated(QStringLiteral("\\d{4}"));
     static const QRegularExpression name(QStringLiteral(
         R"re((\(|for example\s+)?`([~$./<>A-Za-z0-9_-]*[./][~$./<>A-Za-z0-9_-]*)`(\))?)re"));
     QSet<QString> seen;
     for (const auto &match : name.globalMatch(m_sections)) {
-        const bool example =
-            match.captured(1).startsWith(u'f') || (match.hasCaptured(1) && match.hasCaptured(3));
+        const bool example = match.captured(1).startsWith(u'f') ||
+                             (match.hasCaptured(1) && match.hasCaptured(3)) ||
+                             match.captured(2).contains(dated);
         if (example || seen.contains(match.captured(2)))
             continue;
         seen << match.captured(2);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarvelo;
 
@@ -60,6 +62,31 @@ QString EventOfLineSize(int bytes) {
     return QString(bytes - 25, u'x');
 }
 
+// A full disk as the program meets it, while it lives: the write stops part
+// way, EFBIG instead of ENOSPC, through a file size limit on this process
+// that leaves `room` more bytes for the file at `path`.
+class FullDisk {
+public:
+    FullDisk(const QString &path, qint64 room) {
+        m_known = ::getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit full{rlim_t(QFileInfo(path).size() + room), m_saved.rlim_max};
+        m_full = m_known && ::setrlimit(RLIMIT_FSIZE, &full) == 0;
+    }
+    ~FullDisk() {
+        if (m_full)
+            ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool isFull() const { return m_full; }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+    bool m_known = false;
+    bool m_full = false;
+};
+
 } // namespace
 
 class JournalTest : public QObject {
@@ -77,11 +104,16 @@ private slots:
     void aDayStopsAtItsCapWithOneLineSayingHowMuchWasLeftOut();
     void theLeftOutLineEndsTheDayAndTheNextDayIsWrittenAgain();
     void aRestartOnAFullDayKeepsLeavingOut();
+    void theProgramsEndFindsRoomPastAFullDaysCap();
 
     void aJournalThatCannotBeWrittenSaysSoOnce_data();
     void aJournalThatCannotBeWrittenSaysSoOnce();
     void linesLostWhileUnwritableAreCountedOnceItWorksAgain();
     void aFullDiskCutsALineThatTheNextWriteEnds();
+    void afterAFullDiskANewFileStartsCleanAndTimeRunsForward();
+
+    void aDayFileTheJournalDidNotMakeIsSetAsideNotWritten_data();
+    void aDayFileTheJournalDidNotMakeIsSetAsideNotWritten();
 
     void framesAndRepliesInTheJournalsWords_data();
     void framesAndRepliesInTheJournalsWords();
@@ -148,16 +180,22 @@ void JournalTest::midnightStartsTheNextDaysFileAndALaterRunAppends() {
 void JournalTest::daysMoreThanThirtyDaysOldAreRemovedAndNothingElse() {
     JournalFixture f;
     QVERIFY(QDir().mkpath(f.folder));
+    // Names the journal does not write, in another letter case or with
+    // other digits, are someone else's.
     const QStringList kept{"2026-11-24.log", "2026-12-23.log", "2027-01-05.log",
-                           "2026-02-30.log", "notes.log",      "2020-01-01.txt"};
+                           "2026-02-30.log", "notes.log",      "2020-01-01.txt",
+                           "2000-01-02.LOG", "2000-01-03.Log", "2000-1-04.log"};
     const QStringList removed{"2026-11-23.log", "2025-12-24.log"};
     for (const QString &name : kept + removed)
         QVERIFY(WriteFile(QDir(f.folder).filePath(name), "old\n"));
     QVERIFY(QDir(f.folder).mkdir(QStringLiteral("2026-01-01.log")));
+    // A link bearing an old day's name is not the journal's either.
+    QVERIFY(QFile::link(QDir(f.folder).filePath("notes.log"),
+                        QDir(f.folder).filePath("2000-01-05.log")));
 
     f.journal->record(QStringLiteral("启动"));
     f.journal->flush();
-    QStringList expected = kept + QStringList{"2026-01-01.log", "2026-12-24.log"};
+    QStringList expected = kept + QStringList{"2026-01-01.log", "2026-12-24.log", "2000-01-05.log"};
     expected.sort();
     QCOMPARE(QDir(f.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
              expected);
@@ -219,6 +257,25 @@ void JournalTest::aRestartOnAFullDayKeepsLeavingOut() {
              (QStringList{EventOfLineSize(50), "略去 1 行（30 字节）：当日日志已达上限"}));
 }
 
+void JournalTest::theProgramsEndFindsRoomPastAFullDaysCap() {
+    JournalFixture f({130, 30, 1000, 256});
+    f.journal->record(EventOfLineSize(50));
+    f.journal->record(EventOfLineSize(50));
+    f.journal->record(EventOfLineSize(50)); // past the cap
+    f.now = f.now.addSecs(1);
+    f.journal->beginEnding();
+    const QStringList end{"发送(手动) FF 01 00 00 00 00 01", "保存 123.ini 成功",
+                          "保存 321.ini 成功", "保存 322.ini 成功", "退出"};
+    for (const QString &event : end)
+        f.journal->record(event);
+    f.journal->record(EventOfLineSize(100)); // past the room kept for the end
+    f.journal->close();
+    const QStringList expected = QStringList{EventOfLineSize(50), EventOfLineSize(50),
+                                             "略去 1 行（50 字节）：当日日志已达上限"} +
+                                 end + QStringList{"略去 1 行（100 字节）：当日日志已达上限"};
+    QCOMPARE(Events(f.day(Today)), expected);
+}
+
 void JournalTest::aJournalThatCannotBeWrittenSaysSoOnce_data() {
     // Each works as root too, who may write anywhere permissions allow.
     QTest::addColumn<QString>("blocker");
@@ -265,25 +322,18 @@ void JournalTest::linesLostWhileUnwritableAreCountedOnceItWorksAgain() {
     QCOMPARE(Events(f.day(Today)), (QStringList{"未能写入 3 行", "d"}));
 }
 
-// A full disk as the program meets it: the write stops part way, EFBIG
-// instead of ENOSPC, through a file size limit on this process.
 void JournalTest::aFullDiskCutsALineThatTheNextWriteEnds() {
     JournalFixture f;
     f.journal->record(QStringLiteral("first"));
     f.journal->flush();
-    const qint64 before = f.day(Today).size();
-
-    rlimit saved{};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit full{rlim_t(before + 40), saved.rlim_max};
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    f.journal->record(EventOfLineSize(30));
-    f.journal->record(EventOfLineSize(30)); // cut after its 10th byte
-    f.journal->record(EventOfLineSize(30));
-    f.journal->flush();
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FullDisk full(f.dayPath(Today), 40);
+        QVERIFY(full.isFull());
+        f.journal->record(EventOfLineSize(30));
+        f.journal->record(EventOfLineSize(30)); // cut after its 10th byte
+        f.journal->record(EventOfLineSize(30));
+        f.journal->flush();
+    }
 
     f.journal->record(QStringLiteral("after"));
     f.journal->flush();
@@ -292,6 +342,95 @@ void JournalTest::aFullDiskCutsALineThatTheNextWriteEnds() {
     QCOMPARE(lines[2].size(), 10); // the cut line, ended by the next write
     QCOMPARE(lines[3].mid(24), QStringLiteral("未能写入 2 行"));
     QCOMPARE(lines[4].mid(24), QStringLiteral("after"));
+}
+
+// A line cut by a full disk on one day; the disk has room again on the next.
+void JournalTest::afterAFullDiskANewFileStartsCleanAndTimeRunsForward() {
+    JournalFixture f;
+    f.journal->record(QStringLiteral("first"));
+    f.journal->flush();
+    {
+        const FullDisk full(f.dayPath(Today), 10);
+        QVERIFY(full.isFull());
+        // The reason as the system gives it, in the operator's words.
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("日志无法写入：%1（文件已达系统允许的大小上限）")
+                           .arg(QDir::toNativeSeparators(f.folder))));
+        f.journal->record(EventOfLineSize(30)); // cut after its 10th byte
+        f.journal->flush();
+    }
+
+    const QDate tomorrow = Today.addDays(1);
+    f.now = QDateTime(tomorrow, QTime(0, 0, 1));
+    f.journal->record(QStringLiteral("next day"));
+    f.now = f.now.addSecs(5); // written out later
+    f.journal->flush();
+    QCOMPARE(f.day(tomorrow), QByteArray("2026-12-25 00:00:01.000 未能写入 1 行\n"
+                                         "2026-12-25 00:00:01.000 next day\n"));
+}
+
+void JournalTest::aDayFileTheJournalDidNotMakeIsSetAsideNotWritten_data() {
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a link to another file")
+        << QStringLiteral("link") << QStringLiteral("是符号链接");
+    QTest::newRow("a link leading nowhere")
+        << QStringLiteral("dangling link") << QStringLiteral("是符号链接");
+    QTest::newRow("a second name of another file")
+        << QStringLiteral("hard link") << QStringLiteral("不是本程序创建的文件");
+    QTest::newRow("another user's file")
+        << QStringLiteral("foreign") << QStringLiteral("不是本程序创建的文件");
+}
+
+void JournalTest::aDayFileTheJournalDidNotMakeIsSetAsideNotWritten() {
+    QFETCH(QString, planted);
+    QFETCH(QString, why);
+    if (planted == u"foreign" && ::geteuid() != 0)
+        QSKIP("needs root to give a file to the user nobody");
+    JournalFixture f;
+    QVERIFY(QDir().mkpath(f.folder));
+    const QString day = f.dayPath(Today);
+    const QString theirs = f.dir.filePath(QStringLiteral("theirs"));
+    if (planted != u"dangling link")
+        QVERIFY(WriteFile(theirs, "theirs\n"));
+    if (planted.endsWith(u"link") && planted != u"hard link") {
+        QVERIFY(QFile::link(theirs, day));
+    } else if (planted == u"hard link") {
+        QCOMPARE(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(day).constData()),
+                 0);
+    } else {
+        QVERIFY(QFile::rename(theirs, day));
+        QCOMPARE(::chown(QFile::encodeName(day).constData(), 65534, gid_t(-1)), 0);
+    }
+    // A name already used by an earlier one.
+    QVERIFY(WriteFile(day + QStringLiteral(".set-aside"), "earlier\n"));
+    QSignalSpy unwritable(f.journal.get(), &Journal::unwritable);
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("日志 2026-12-24.log %1，未写入，已改名为 "
+                                                   "2026-12-24.log.set-aside-2")
+                                        .arg(why)));
+    f.journal->record(QStringLiteral("启动"));
+    f.journal->flush();
+    f.journal->record(QStringLiteral("退出"));
+    f.journal->close();
+
+    // What was there is as it was, under the new name.
+    if (planted.endsWith(u"link"))
+        QCOMPARE(ReadAll(theirs), planted == u"dangling link" ? "<unreadable>" : "theirs\n");
+    const QString aside = day + QStringLiteral(".set-aside-2");
+    if (planted != u"dangling link")
+        QCOMPARE(ReadAll(aside), QByteArray("theirs\n"));
+    QCOMPARE(QFileInfo(aside).isSymLink(), planted.endsWith(u"link") && planted != u"hard link");
+    QCOMPARE(ReadAll(day + QStringLiteral(".set-aside")), QByteArray("earlier\n"));
+    QVERIFY(!QFileInfo(day).isSymLink());
+    QCOMPARE(Events(f.day(Today)),
+             (QStringList{QStringLiteral("日志 2026-12-24.log %1，未写入，已改名为 "
+                                         "2026-12-24.log.set-aside-2")
+                              .arg(why),
+                          "启动", "退出"}));
+    QCOMPARE(unwritable.count(), 0);
 }
 
 void JournalTest::framesAndRepliesInTheJournalsWords_data() {

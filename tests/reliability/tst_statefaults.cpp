@@ -136,6 +136,9 @@ private:
 
     QTemporaryDir m_base{QDir::tempPath() + QStringLiteral("/tarvelo-statefaults-XXXXXX")};
     QString m_probe;
+    // nobody's own runtime folder, as a session gives one: with no home
+    // folder here, it is where an in-place save keeps its copy.
+    QString m_nobodysRuntime;
     QString m_whyNotAsNobody;
     int m_folders = 0;
 };
@@ -149,8 +152,11 @@ void StateFaultsTest::initTestCase() {
     QVERIFY(QFile::copy(QStringLiteral(STATE_PROBE), m_probe));
     QVERIFY(setOwnerAndMode(m_probe, geteuid(), 0755));
 
+    m_nobodysRuntime = QDir(m_base.path()).filePath(QStringLiteral("run-nobody"));
+    QVERIFY(QDir().mkdir(m_nobodysRuntime));
     m_whyNotAsNobody = WhyNotAsNobody();
     if (m_whyNotAsNobody.isEmpty()) {
+        QVERIFY(setOwnerAndMode(m_nobodysRuntime, NobodyId, 0700));
         // Without a folder it prints its usage and ends with 2.
         QProcess trial;
         trial.start(Runuser(), AsNobody(m_probe));
@@ -179,6 +185,11 @@ ProbeRun StateFaultsTest::runProbe(const QString &folder, const QStringList &opt
     QStringList command = asNobody ? QStringList{Runuser()} + AsNobody(m_probe, arguments)
                                    : QStringList{m_probe} + arguments;
     command = tracer + command;
+    if (asNobody) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_nobodysRuntime);
+        probe.setProcessEnvironment(environment);
+    }
     probe.start(command.first(), command.mid(1));
     const bool finished = probe.waitForFinished(60000);
     ProbeRun run = parseProbeOutput(probe.readAllStandardOutput());

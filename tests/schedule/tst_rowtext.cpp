@@ -13,6 +13,8 @@ private slots:
     void editedRowsJoinIndexTimesAndModeAsTyped();
     void rowModeIsReadFromTheEighthPiece_data();
     void rowModeIsReadFromTheEighthPiece();
+    void rowFieldsAreReadBackFromTheText_data();
+    void rowFieldsAreReadBackFromTheText();
 };
 
 void RowTextTest::initialRowsShowTheirIndexAndZeroTimes_data() {
@@ -101,6 +103,57 @@ void RowTextTest::rowModeIsReadFromTheEighthPiece() {
     QFETCH(QString, rowText);
     QFETCH(int, code);
     QCOMPARE(LookupRowMode(rowText), code);
+}
+
+void RowTextTest::rowFieldsAreReadBackFromTheText_data() {
+    QTest::addColumn<QString>("rowText");
+    QTest::addColumn<QString>("onTime");
+    QTest::addColumn<QString>("offTime");
+    QTest::addColumn<int>("code");
+
+    const QStringList &names = ModeNames();
+    for (int code = 0; code < names.size(); ++code) {
+        QTest::addRow("written with %s", qPrintable(names.at(code)))
+            << EditedRowText(37, "18:30:00", "06:00:00", names.at(code)) << "18:30:00"
+            << "06:00:00" << code;
+    }
+    QTest::newRow("initial row") << InitialRowText(12) << "00:00:00"
+                                 << "00:00:00" << 0;
+    // Whatever the scheduler would make of them, the times are the row's own.
+    QTest::newRow("times that can never fire")
+        << EditedRowText(4, "12:30", "06：00：00", "巡迹二") << "12:30"
+        << "06：00：00" << 2;
+    QTest::newRow("empty times") << EditedRowText(98, "", "", "巡航") << ""
+                                 << "" << 9;
+    QTest::newRow("spaces around the parts")
+        << "05 开： 18:30:00    关：06:00:00    运动模式：巡迹二 "
+        << "18:30:00"
+        << "06:00:00" << 2;
+    QTest::newRow("no mode label") << "05 开：18:30:00   关：06:00:00"
+                                   << "18:30:00"
+                                   << "06:00:00" << 0;
+    QTest::newRow("no off label") << "05 开：18:30:00   运动模式：巡航"
+                                  << "18:30:00"
+                                  << "00:00:00" << 9;
+    QTest::newRow("a name that is no mode")
+        << EditedRowText(5, "18:30:00", "06:00:00", "巡航二") << "18:30:00"
+        << "06:00:00" << 0;
+    QTest::newRow("no labels at all") << "开灯 18:30"
+                                      << "00:00:00"
+                                      << "00:00:00" << 0;
+    QTest::newRow("empty text") << QString() << "00:00:00"
+                                << "00:00:00" << 0;
+}
+
+void RowTextTest::rowFieldsAreReadBackFromTheText() {
+    QFETCH(QString, rowText);
+    QFETCH(QString, onTime);
+    QFETCH(QString, offTime);
+    QFETCH(int, code);
+    const RowFields fields = ReadRowFields(rowText);
+    QCOMPARE(fields.onTime, onTime);
+    QCOMPARE(fields.offTime, offTime);
+    QCOMPARE(fields.modeCode, code);
 }
 
 QTEST_APPLESS_MAIN(RowTextTest)

@@ -1,5 +1,7 @@
 #include "ink.h"
+#include "operatorinput.h"
 
+#include "schedule/rowtext.h"
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulemodel.h"
 
@@ -13,6 +15,7 @@
 #include <QTest>
 
 using namespace tarvelo;
+using namespace tarvelo::testing;
 
 namespace {
 
@@ -48,6 +51,37 @@ void PasteOver(QLineEdit *box, const QString &text) {
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
 }
 
+// Keys 20 ms apart (a wait before each press and each release), one by one
+// through the event loop; the window's tests type at a slower person's pace.
+constexpr int PaceMs = 10;
+
+// The editor as the main window uses it: opened from the main window, in
+// front then, and 确定 writes the row it was opened on.
+struct EditorOnRows {
+    EditorOnRows() {
+        QObject::connect(&editor, &ScheduleEditor::confirmed, &editor,
+                         [this] { editor.writeRow(row); });
+        main.resize(200, 100);
+    }
+    // In front with the keyboard, as the widgets see it.
+    static bool activated(QWidget *window) {
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+    }
+    bool open(int n) {
+        main.show();
+        main.activateWindow();
+        if (!activated(&main))
+            return false;
+        row = n;
+        editor.editRow(n);
+        return activated(&editor);
+    }
+    ScheduleModel schedule;
+    QWidget main;
+    ScheduleEditor editor{schedule};
+    int row = 0;
+};
+
 } // namespace
 
 class ScheduleEditorTest : public QObject {
@@ -77,6 +111,12 @@ private slots:
     void returnOnTheFocusedOkConfirms();
     void closeResetsControlsButKeepsArmedTimesAndMode();
     void showingCentresTheWindowUntilItIsMoved();
+
+    void everyOpenTakesTheTypedTimesWhateverClosedItLast_data();
+    void everyOpenTakesTheTypedTimesWhateverClosedItLast();
+    void opensShowingTheRowsOwnTimesModeAndName();
+    void returnAnywherePressesOk_data();
+    void returnAnywherePressesOk();
 };
 
 void ScheduleEditorTest::startsWithZeroTimesNoModeAndItsNamedControls() {
@@ -384,7 +424,7 @@ void ScheduleEditorTest::okHidesTheWindowBeforeItConfirms() {
 
     QCOMPARE(spy.count(), 1);
     QVERIFY(!visibleWhenConfirmed);
-    // Hidden, not closed: the next edit starts from what the window held.
+    // Hidden, not closed: the controls keep what they held.
     QCOMPARE(editor.onTimeText(), "18:30:00");
     QCOMPARE(TickedCodes(editor), QList<int>{2});
 }
@@ -460,6 +500,119 @@ void ScheduleEditorTest::showingCentresTheWindowUntilItIsMoved() {
     editor.close();
     editor.showEditor();
     QVERIFY(isCentred());
+}
+
+void ScheduleEditorTest::everyOpenTakesTheTypedTimesWhateverClosedItLast_data() {
+    QTest::addColumn<QString>("closing");
+    QTest::newRow("a click on 确定") << "click";
+    QTest::newRow("Return on 确定") << "return on ok";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("the title bar's close") << "close";
+}
+
+// Opened, the keys go into 开 and replace its text; Tab leads on to 关.
+void ScheduleEditorTest::everyOpenTakesTheTypedTimesWhateverClosedItLast() {
+    QFETCH(QString, closing);
+    EditorOnRows e;
+    auto *ok = e.editor.findChild<QPushButton *>("退出配置");
+    QVERIFY(e.open(3));
+    QVERIFY(typeKeys("18:30:00", PaceMs));
+    QVERIFY(pressKey(Qt::Key_Tab));
+    QVERIFY(typeKeys("06:00:00", PaceMs));
+    if (closing == "click") {
+        QTest::mouseClick(ok, Qt::LeftButton);
+    } else if (closing == "return on ok") {
+        ok->setFocus(Qt::TabFocusReason);
+        QVERIFY(pressKey(Qt::Key_Return));
+    } else if (closing == "escape") {
+        QVERIFY(pressKey(Qt::Key_Escape));
+    } else {
+        QVERIFY(e.editor.close());
+    }
+    QVERIFY(!e.editor.isVisible());
+    const bool written = closing == "click" || closing == "return on ok";
+    QCOMPARE(e.schedule.rowText(3),
+             written ? EditedRowText(3, "18:30:00", "06:00:00", "无巡航") : InitialRowText(3));
+
+    for (int row : {5, 3}) {
+        QVERIFY(e.open(row));
+        QCOMPARE(QApplication::focusWidget(), OnBox(e.editor));
+        QCOMPARE(OnBox(e.editor)->selectedText(), OnBox(e.editor)->text());
+        QVERIFY(typeKeys("19:00:00", PaceMs));
+        QVERIFY(pressKey(Qt::Key_Tab));
+        QVERIFY(typeKeys("07:15:00", PaceMs));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!e.editor.isVisible());
+        QCOMPARE(e.schedule.rowText(row), EditedRowText(row, "19:00:00", "07:15:00", "无巡航"));
+        QCOMPARE(e.schedule.armedOn(row), "19:00:00");
+    }
+}
+
+void ScheduleEditorTest::opensShowingTheRowsOwnTimesModeAndName() {
+    EditorOnRows e;
+    e.schedule.setRowText(3, EditedRowText(3, "18:30:00", "06:00:00", "巡迹二"));
+    e.schedule.setRowText(42, EditedRowText(42, "12:30", "8:5:0", "巡航"));
+    const auto shows = [&](const char *on, const char *off, int code, const char *name) {
+        QCOMPARE(e.editor.onTimeText(), on);
+        QCOMPARE(e.editor.offTimeText(), off);
+        QCOMPARE(TickedCodes(e.editor), QList<int>{code});
+        QCOMPARE(e.editor.Yundongmoshi(), ModeNames().at(code));
+        QCOMPARE(e.editor.findChild<QLabel *>("LblRow")->text(), QString::fromUtf8(name));
+        QCOMPARE(e.editor.windowTitle(), "定时配置");
+    };
+
+    QVERIFY(e.open(3));
+    shows("18:30:00", "06:00:00", 2, "编辑第 03 行");
+    // Another row while the window is open: that row, not what was typed.
+    QVERIFY(typeKeys("21:00:00", PaceMs));
+    e.editor.modeBox(9)->click();
+    QVERIFY(e.open(7));
+    shows("00:00:00", "00:00:00", 0, "编辑第 07 行");
+    QTest::mouseClick(e.editor.findChild<QPushButton *>("退出配置"), Qt::LeftButton);
+    QCOMPARE(e.schedule.rowText(3), EditedRowText(3, "18:30:00", "06:00:00", "巡迹二"));
+
+    // Times that can never fire are shown as the row holds them, to be mended.
+    QVERIFY(e.open(42));
+    shows("12:30", "8:5:0", 9, "编辑第 42 行");
+}
+
+void ScheduleEditorTest::returnAnywherePressesOk_data() {
+    QTest::addColumn<int>("tabs"); // from 开 to where the key is pressed
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return in 开") << 0 << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Return in 关") << 1 << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter in 关") << 1 << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Return on a mode box") << 2 << int(Qt::Key_Return) << int(Qt::NoModifier);
+}
+
+void ScheduleEditorTest::returnAnywherePressesOk() {
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    EditorOnRows e;
+    QSignalSpy messages(&e.editor, &ScheduleEditor::message);
+    const auto enter = [&] {
+        for (int i = 0; i < tabs; ++i) {
+            if (!pressKey(Qt::Key_Tab))
+                return false;
+        }
+        return pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    };
+    QVERIFY(e.open(8));
+    QVERIFY(typeKeys("18:3", PaceMs));
+    // A time that can never fire: the warning, and the keyboard back in 开.
+    QVERIFY(enter());
+    QTRY_COMPARE(messages.count(), 1);
+    QVERIFY(e.editor.isVisible());
+    QCOMPARE(QApplication::focusWidget(), OnBox(e.editor));
+
+    QVERIFY(typeKeys("0", PaceMs));
+    QVERIFY(enter());
+    QVERIFY(!e.editor.isVisible());
+    QCOMPARE(e.schedule.rowText(8), EditedRowText(8, "18:30:00", "00:00:00", "无巡航"));
+    QTest::qWait(50);
+    QCOMPARE(messages.count(), 1);
 }
 
 QTEST_MAIN(ScheduleEditorTest)

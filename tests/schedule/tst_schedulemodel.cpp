@@ -15,6 +15,9 @@ private slots:
     void replacingARowTicksItAndKeepsTheOthers();
     void aViewTicksARowThroughItsCheckStateOnly();
     void rowsOutsideTheScheduleReadEmptyAndChangeNothing();
+    void aRowIsArmedWhileTickedWithATimeThatCanFire_data();
+    void aRowIsArmedWhileTickedWithATimeThatCanFire();
+    void theScheduleTellsWhenItTurnsBetweenWaitingAndIdle();
 };
 
 void ScheduleModelTest::startsWith99InitialRowsUntickedCheckableAndUnarmed() {
@@ -119,6 +122,85 @@ void ScheduleModelTest::rowsOutsideTheScheduleReadEmptyAndChangeNothing() {
     QCOMPARE(schedule.rowCount(), ScheduleRowCount);
     QCOMPARE(schedule.rowText(ScheduleRowCount - 1), InitialRowText(ScheduleRowCount - 1));
     QCOMPARE(schedule.ticks().count(true), 0);
+}
+
+void ScheduleModelTest::aRowIsArmedWhileTickedWithATimeThatCanFire_data() {
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("on");
+    QTest::addColumn<QString>("off");
+    QTest::addColumn<bool>("armed");
+    QTest::newRow("both times") << true << "18:30:00"
+                                << "06:00:00" << true;
+    QTest::newRow("only the off time left") << true << "0"
+                                            << "06:00:00" << true;
+    QTest::newRow("only the on time left") << true << "18:30:00"
+                                           << "" << true;
+    QTest::newRow("both spent") << true << "0"
+                                << "0" << false;
+    QTest::newRow("never armed") << true << ""
+                                 << "" << false;
+    QTest::newRow("unticked") << false << "18:30:00"
+                              << "06:00:00" << false;
+    // Texts the editor lets through after its warning; the clock never
+    // shows them.
+    QTest::newRow("no second") << true << "18:30"
+                               << "0" << false;
+    QTest::newRow("full-width colons") << true << "18：30：00"
+                                       << "" << false;
+    QTest::newRow("an hour the clock never shows") << true << "24:00:00"
+                                                   << "0" << false;
+}
+
+void ScheduleModelTest::aRowIsArmedWhileTickedWithATimeThatCanFire() {
+    QFETCH(bool, ticked);
+    QFETCH(QString, on);
+    QFETCH(QString, off);
+    QFETCH(bool, armed);
+    ScheduleModel schedule;
+    schedule.setTicked(7, ticked);
+    schedule.arm(7, on, off);
+    QCOMPARE(schedule.isArmed(7), armed);
+    QCOMPARE(schedule.hasArmedRow(), armed);
+    QVERIFY(!schedule.isArmed(6));
+}
+
+void ScheduleModelTest::theScheduleTellsWhenItTurnsBetweenWaitingAndIdle() {
+    ScheduleModel schedule;
+    QSignalSpy turned(&schedule, &ScheduleModel::hasArmedRowChanged);
+    const auto turns = [&turned] {
+        QList<bool> values;
+        for (const QList<QVariant> &signal : std::as_const(turned))
+            values << signal.at(0).toBool();
+        turned.clear();
+        return values;
+    };
+
+    // The editor's OK: the row is ticked and then armed.
+    schedule.replaceRow(3, EditedRowText(3, "18:30:00", "06:00:00", "巡航"));
+    QCOMPARE(turns(), QList<bool>{});
+    schedule.arm(3, "18:30:00", "06:00:00");
+    QCOMPARE(turns(), QList<bool>{true});
+    QVERIFY(schedule.hasArmedRow());
+    // A second armed row, its times spent one by one, a row unticked: the
+    // schedule still waits.
+    schedule.replaceRow(98, EditedRowText(98, "07:00:00", "08:00:00", "无巡航"));
+    schedule.arm(98, "07:00:00", "08:00:00");
+    schedule.spend({3, ScheduleAction::On});
+    schedule.setTicked(98, false);
+    QCOMPARE(turns(), QList<bool>{});
+    // The last time that could fire is spent: idle. Ticking the other row
+    // again brings back what it holds.
+    schedule.spend({3, ScheduleAction::Off});
+    QCOMPARE(turns(), QList<bool>{false});
+    QVERIFY(!schedule.hasArmedRow());
+    schedule.setTicked(98, true);
+    QCOMPARE(turns(), QList<bool>{true});
+    schedule.setTicked(98, false);
+    QCOMPARE(turns(), QList<bool>{false});
+    // A text or a tick that changes nothing armed says nothing.
+    schedule.setRowText(98, "loaded text");
+    schedule.setTicked(3, false);
+    QCOMPARE(turns(), QList<bool>{});
 }
 
 QTEST_APPLESS_MAIN(ScheduleModelTest)

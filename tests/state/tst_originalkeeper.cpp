@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,7 @@ private slots:
     void aFileReadAsItStandsIsKeptNowhere();
     void whereTheFolderTakesNoFileTheOriginalGoesElsewhere();
     void anOriginalThatCannotBeKeptStopsTheSave();
+    void aLinkAtTheOriginalsNameIsNotFollowedAndTheNextNameIsTaken();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -136,6 +138,25 @@ void OriginalKeeperTest::anOriginalThatCannotBeKeptStopsTheSave() {
     QCOMPARE(keeper.keepBeforeSave(path, Now),
              std::optional<QString>(
                  QDir(m_folder).filePath(QStringLiteral("321.ini.original-20261224-180509"))));
+}
+
+void OriginalKeeperTest::aLinkAtTheOriginalsNameIsNotFollowedAndTheNextNameIsTaken() {
+    // Links leading nowhere at the name the copy would have, in both places.
+    const QString path = QDir(m_folder).filePath(QStringLiteral("322.ini"));
+    QVERIFY(WriteFile(path, "yes\r\n"));
+    QVERIFY(QDir().mkpath(m_elsewhere));
+    const QString name = QStringLiteral("322.ini.original-20261224-180509");
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    for (const QString &folder : {m_folder, m_elsewhere})
+        QVERIFY(QFile::link(target, QDir(folder).filePath(name)));
+
+    OriginalKeeper keeper(m_elsewhere);
+    keeper.markNotReadWhole(path);
+    const QString kept = QDir(m_folder).filePath(name + QStringLiteral("-2"));
+    QCOMPARE(keeper.keepBeforeSave(path, Now), std::optional<QString>(kept));
+    QCOMPARE(ReadFile(kept), QByteArray("yes\r\n"));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFileInfo(QDir(m_folder).filePath(name)).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(OriginalKeeperTest)

@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +58,38 @@ template<typename Work> bool KilledInChild(long limit, uid_t user, Work work) {
 }
 #endif
 
+#ifdef Q_OS_UNIX
+// $XDG_RUNTIME_DIR set to `folder` while it lives (unless empty).
+class RuntimeFolder {
+public:
+    explicit RuntimeFolder(const QString &folder)
+        : m_set(!folder.isEmpty()) {
+        m_old = qgetenv("XDG_RUNTIME_DIR");
+        m_hadOld = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        if (m_set)
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    }
+    ~RuntimeFolder() {
+        if (!m_set)
+            return;
+        if (m_hadOld)
+            qputenv("XDG_RUNTIME_DIR", m_old);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    bool m_set;
+    bool m_hadOld = false;
+    QByteArray m_old;
+};
+#endif
+
+// The name a copy away from its file has, in the temporary folder.
+QString InTemporaryFolder(const QString &copyAway) {
+    return QDir(QDir::tempPath()).filePath(QFileInfo(copyAway).fileName());
+}
+
 QByteArray ReadFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -86,6 +121,8 @@ private slots:
     void temporaryFilesOfASaveCutShortAreRemovedAtStart();
     void copyThatIsNotTheProgramsOwnIsNeverPutBack();
     void copyNotYetPutBackIsNeverWrittenOver();
+    void aCopysNameTakenByAnythingElseNeitherStopsTheSaveNorIsFollowed_data();
+    void aCopysNameTakenByAnythingElseNeitherStopsTheSaveNorIsFollowed();
 
 private:
     QString pathOf(const QString &name) const { return m_dir->filePath(name); }
@@ -140,8 +177,14 @@ void StateFileWriterTest::inPlaceSaveCutShortReadsBackAsOldOrNew() {
     const QString path = pathOf(RowsFileName);
     const QByteArray oldBytes = Lines('o', 10);
     const QByteArray newBytes = Lines('n', 40);
+    // nobody has no data folder here: its copies go to a runtime folder of its own.
+    const QString runtime = pathOf(QStringLiteral("run"));
+    const RuntimeFolder runtimeFolder(asNobody ? runtime : QString());
     if (asNobody) {
         QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+        QVERIFY(QDir().mkdir(runtime));
+        QCOMPARE(::chown(QFile::encodeName(runtime).constData(), NobodyId, gid_t(-1)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
     } else {
         QVERIFY(WriteFile(pathOf(QStringLiteral("old")), oldBytes));
         QCOMPARE(::link(QFile::encodeName(pathOf(QStringLiteral("old"))).constData(),
@@ -167,6 +210,8 @@ void StateFileWriterTest::inPlaceSaveCutShortReadsBackAsOldOrNew() {
         QCOMPARE(killed, limit < newBytes.size());
         for (const QString &copy : InterruptedSaveCopies(path))
             QVERIFY2(!QFile::exists(copy), qPrintable(copy));
+        if (asNobody)
+            QCOMPARE(QDir(runtime).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
     QVERIFY(cutInTheMiddle);
     const QStringList expected =
@@ -204,10 +249,9 @@ void StateFileWriterTest::copyThatIsNotTheProgramsOwnIsNeverPutBack() {
     const QStringList copies = InterruptedSaveCopies(path);
     const QString planted = pathOf(QStringLiteral("planted"));
     QVERIFY(WriteFile(planted, "planted\r\n"));
-    // Another user's file in the shared temporary folder, and a link
-    // beside the file.
-    const QString inTemp = copies.constLast();
-    QVERIFY(inTemp.startsWith(QDir::tempPath()));
+    // Another user's file in the shared temporary folder, where earlier
+    // versions kept their copies, and a link beside the file.
+    const QString inTemp = InTemporaryFolder(copies.at(1));
     QVERIFY(QFile::link(planted, copies.constFirst()));
     if (::geteuid() == 0) {
         QVERIFY(WriteFile(inTemp, "planted\r\n"));
@@ -243,6 +287,80 @@ void StateFileWriterTest::copyNotYetPutBackIsNeverWrittenOver() {
     QCOMPARE(ReadFile(linked), QByteArray("new\r\n"));
 #else
     QSKIP("hard links are made with POSIX calls here");
+#endif
+}
+
+void StateFileWriterTest::aCopysNameTakenByAnythingElseNeitherStopsTheSaveNorIsFollowed_data() {
+    // What is put where, as "what:place": another user's regular file or a
+    // link leading nowhere, beside the file, in the data folder, or in the
+    // temporary folder (where earlier versions kept their copies).
+    QTest::addColumn<QStringList>("planted");
+    QTest::newRow("another user's file in the temporary folder") << QStringList{"foreign:temp"};
+    QTest::newRow("another user's file beside the file") << QStringList{"foreign:beside"};
+    QTest::newRow("links beside the file and in the temporary folder")
+        << QStringList{"link:beside", "link:temp"};
+    QTest::newRow("links beside and in the data folder: the runtime folder")
+        << QStringList{"link:beside", "link:data"};
+    QTest::newRow("everywhere but the runtime folder")
+        << QStringList{"foreign:beside", "link:data", "foreign:temp"};
+}
+
+void StateFileWriterTest::aCopysNameTakenByAnythingElseNeitherStopsTheSaveNorIsFollowed() {
+#ifdef Q_OS_UNIX
+    QFETCH(QStringList, planted);
+    if (planted.join(u' ').contains(u"foreign") && ::geteuid() != 0)
+        QSKIP("needs root to give a file to the user nobody");
+    const QString runtime = pathOf(QStringLiteral("run"));
+    QVERIFY(QDir().mkdir(runtime));
+    const RuntimeFolder runtimeFolder(runtime);
+    // A second name: the file is written in place, through a copy.
+    const QString path = pathOf(RowsFileName);
+    QVERIFY(WriteFile(path, "old\r\n"));
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(pathOf(QStringLiteral("linked"))).constData()),
+             0);
+    const QStringList copies = InterruptedSaveCopies(path);
+    const QMap<QString, QString> places{{QStringLiteral("beside"), copies.at(0)},
+                                        {QStringLiteral("data"), copies.at(1)},
+                                        {QStringLiteral("temp"), InTemporaryFolder(copies.at(1))}};
+    QStringList plantedPaths;
+    QStringList targets;
+    for (const QString &plant : planted) {
+        const QString at = places.value(plant.section(u':', 1));
+        QDir().mkpath(QFileInfo(at).absolutePath());
+        plantedPaths << at;
+        if (plant.startsWith(u"foreign")) {
+            QVERIFY(WriteFile(at, "planted\r\n"));
+            QCOMPARE(::chown(QFile::encodeName(at).constData(), NobodyId, gid_t(-1)), 0);
+        } else {
+            targets << pathOf(QStringLiteral("target-%1").arg(targets.size()));
+            QVERIFY(QFile::link(targets.constLast(), at));
+        }
+    }
+    const auto removePlants = qScopeGuard([&] {
+        for (const QString &at : plantedPaths)
+            QFile::remove(at);
+    });
+
+    for (const QByteArray &content : {QByteArray("new\r\n"), QByteArray("newer\r\n")}) {
+        QVERIFY(WriteStateFile(path, content));
+        QCOMPARE(ReadFile(pathOf(QStringLiteral("linked"))), content);
+    }
+    for (const QString &target : targets)
+        QVERIFY2(!QFileInfo(target).isSymLink() && !QFile::exists(target), qPrintable(target));
+    for (int i = 0; i < planted.size(); ++i) {
+        const QFileInfo info(plantedPaths[i]);
+        QVERIFY(planted[i].startsWith(u"link") ? info.isSymLink()
+                                               : ReadFile(plantedPaths[i]) == "planted\r\n");
+    }
+    // No copy is left behind where nothing was put.
+    for (const QString &copy : copies + QStringList{places.value(QStringLiteral("temp"))}) {
+        if (!plantedPaths.contains(copy))
+            QVERIFY2(!QFileInfo(copy).isSymLink() && !QFile::exists(copy), qPrintable(copy));
+    }
+    QCOMPARE(QDir(runtime).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+#else
+    QSKIP("links and owners are POSIX here");
 #endif
 }
 

@@ -88,9 +88,11 @@ class AppFixture {
 public:
     // `prepare` may write state files into the folder before the window
     // loads; what it returns is kept in `prepared`. `codec` names the files'
-    // encoding.
+    // encoding. `adjust` may give the window more of the program's own
+    // services (a sleep inhibitor) before it is built.
     explicit AppFixture(const std::function<bool(const QDir &)> &prepare = {},
-                        const char *codec = GbkCodec) {
+                        const char *codec = GbkCodec,
+                        const std::function<void(MainWindowServices &)> &adjust = {}) {
         prepared = folder.isValid() && (!prepare || prepare(QDir(folder.path())));
         MainWindowServices services;
         services.messages = &messages;
@@ -98,6 +100,8 @@ public:
         services.stateFolder = folder.path();
         services.stateFileCodec = codec;
         services.endProgram = [this] { ++ended; };
+        if (adjust)
+            adjust(services);
         window = std::make_unique<MainWindow>(services);
     }
 

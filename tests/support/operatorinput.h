@@ -39,14 +39,14 @@ inline QWidget *textPart(QWidget *field) {
     return true;
 }
 
-// The keys of `text` one by one, each to whatever has the focus when it is
-// pressed (a message box in between may have moved it).
-[[nodiscard]] inline bool typeKeys(const QString &text) {
+// The keys of `text` one by one, `delayMs` apart, each to whatever has the
+// focus when it is pressed (a message box in between may have moved it).
+[[nodiscard]] inline bool typeKeys(const QString &text, int delayMs = 0) {
     for (const QChar key : text) {
         QWidget *focus = QApplication::focusWidget();
         if (!focus)
             return false;
-        QTest::keyClicks(focus, QString(key));
+        QTest::keyClicks(focus, QString(key), {}, delayMs);
     }
     return true;
 }

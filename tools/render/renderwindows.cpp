@@ -75,7 +75,7 @@ int main(int argc, char *argv[]) {
     bool ok = save(&window, output, QStringLiteral("main-window.png"));
     window.findChild<QPushButton *>(QStringLiteral("CmdAbout"))->click();
     ok = save(window.aboutWindow(), output, QStringLiteral("about-window.png")) && ok;
-    window.scheduleEditor().showEditor();
+    window.scheduleEditor().editRow(0);
     ok = save(&window.scheduleEditor(), output, QStringLiteral("editor-window.png")) && ok;
     return ok ? 0 : 1;
 }

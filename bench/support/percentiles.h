@@ -1,8 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 namespace tarvelo::bench {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The time from `start` to now, in microseconds.
+double MicrosecondsSince(SteadyClock::time_point start);
 
 // The median and the 99th percentile of a set of durations, in microseconds.
 struct Spread {

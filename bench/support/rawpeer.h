@@ -9,6 +9,7 @@
 #include <QTcpServer>
 
 #include <deque>
+#include <optional>
 
 namespace tarvelo::bench {
 
@@ -65,5 +66,14 @@ bool WriteAll(int fd, const QByteArray &bytes);
 // Appends what has already arrived on fd, at most `limit` bytes, without
 // waiting. False when the descriptor failed or its far end closed.
 bool ReadArrived(int fd, QByteArray &into, qsizetype limit);
+
+// Reads exactly `count` bytes from fd. The program under measure writes
+// from its event loop (the serial port always, the TCP socket when the
+// system does not take the bytes at once, the joystick poller reads its
+// device there), so the loop runs between attempts, as it would in the
+// program; the reading itself never waits for it. Nothing when fd failed,
+// its far end closed or the bytes did not come within `timeoutMs`; `reads`,
+// when given, counts the reads that brought bytes.
+std::optional<QByteArray> ReadExactly(int fd, qsizetype count, int timeoutMs, int *reads = nullptr);
 
 } // namespace tarvelo::bench

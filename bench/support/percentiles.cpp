@@ -5,6 +5,10 @@
 
 namespace tarvelo::bench {
 
+double MicrosecondsSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count();
+}
+
 double Percentile(std::vector<double> samples, double fraction) {
     if (samples.empty())
         return 0;

@@ -1,5 +1,8 @@
 #include "rawpeer.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -98,6 +101,26 @@ bool ReadArrived(int fd, QByteArray &into, qsizetype limit) {
         return false;
     into.append(chunk, n);
     return true;
+}
+
+std::optional<QByteArray> ReadExactly(int fd, qsizetype count, int timeoutMs, int *reads) {
+    QByteArray bytes;
+    int readsWithBytes = 0;
+    QDeadlineTimer deadline(timeoutMs);
+    while (bytes.size() < count) {
+        const qsizetype before = bytes.size();
+        if (!ReadArrived(fd, bytes, count - bytes.size()))
+            return std::nullopt;
+        if (bytes.size() > before)
+            ++readsWithBytes;
+        if (bytes.size() < count)
+            QCoreApplication::processEvents();
+        if (deadline.hasExpired())
+            return std::nullopt;
+    }
+    if (reads)
+        *reads = readsWithBytes;
+    return bytes;
 }
 
 } // namespace tarvelo::bench
