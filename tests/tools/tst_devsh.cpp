@@ -66,6 +66,7 @@ void StartSourced(QProcess &shell, const QString &build, const QString &commands
     environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                        QStringLiteral("tarvelo.clock.debug=true"));
     environment.insert(QStringLiteral("HOME"), build);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     shell.setProcessEnvironment(environment);
     // $0 is not the script, which tells it that it is sourced.
     shell.start(QStringLiteral("bash"),
