@@ -44,12 +44,17 @@ for flag in -fstack-clash-protection -fcf-protection; do
 done
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 
+# moc's output includes each header by a path relative to where the output
+# lies, "../../../src/app/main_window.h", which no prefix map reaches and
+# which the debug information (and through it the Build ID) keeps; with
+# AUTOMOC_PATH_PREFIX it includes "app/main_window.h" from the include path.
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCMAKE_AUTOMOC_PATH_PREFIX=ON \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
     -DCMAKE_STRIP="$source_dir/packaging/strip.sh" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 # What the package holds, and nothing else (no tools, no benchmarks).
-cmake --build "$build_dir" -j"$(nproc)" --target tarvelo tarvelo-sim tarvelo_package_docs
+cmake --build "$build_dir" -j"${JOBS:-$(nproc)}" --target tarvelo tarvelo-sim tarvelo_package_docs
 cpack -G DEB -B "$output_dir" --config "$build_dir/CPackConfig.cmake" >/dev/null
 rm -rf "$output_dir/_CPack_Packages"
 ls "$output_dir"/tarvelo_*.deb

@@ -23,7 +23,8 @@ list(GET changelog 0 signature)
 if(NOT signature MATCHES ">  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
     message(FATAL_ERROR "packaging/debian/changelog: the newest entry has no date")
 endif()
-set(day ${CMAKE_MATCH_1})
+# "3" and "03" alike.
+math(EXPR day "${CMAKE_MATCH_1}" OUTPUT_FORMAT DECIMAL)
 set(year ${CMAKE_MATCH_3})
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 list(FIND months ${CMAKE_MATCH_2} month)
@@ -35,8 +36,25 @@ if(day LESS 10)
     set(day 0${day})
 endif()
 set(TARVELO_RELEASE_DATE ${year}-${month}-${day})
-set(TARVELO_WEB_URL "https://tarvelo.example" CACHE STRING
-    "The project's web address: the package's homepage; the metainfo shows <address>/docs/main-window.png")
+# The project has no web page of its own yet: without an address the package
+# and the metainfo name none.
+set(TARVELO_WEB_URL "" CACHE STRING
+    "The project's web address, if it has one: the package's homepage; the metainfo shows <address>/docs/main-window.png")
+if(TARVELO_WEB_URL STREQUAL "https://tarvelo.example")
+    # The placeholder that builds configured before kept in their caches.
+    set(TARVELO_WEB_URL "" CACHE STRING "The project's web address, if it has one" FORCE)
+endif()
+set(TARVELO_METAINFO_WEB "")
+if(TARVELO_WEB_URL)
+    set(TARVELO_METAINFO_WEB "
+  <url type=\"homepage\">${TARVELO_WEB_URL}</url>
+  <screenshots>
+    <screenshot type=\"default\">
+      <caption>主窗口</caption>
+      <image>${TARVELO_WEB_URL}/docs/main-window.png</image>
+    </screenshot>
+  </screenshots>")
+endif()
 set(TARVELO_MAINTAINER "Tarvelo 开发组 <dev@tarvelo.example>" CACHE STRING
     "Who the package names as its maintainer")
 
@@ -57,9 +75,9 @@ if(UNIX AND NOT APPLE)
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
     # What Debian asks of every package: the copyright in its machine-readable
-    # form, the changelog and a manual page for each program, compressed
-    # without a name or a time in them so that the same sources give the
-    # same bytes.
+    # form, the changelog, a manual page for each program and the upstream
+    # README, compressed without a name or a time in them so that the same
+    # sources give the same bytes.
     find_program(TARVELO_GZIP gzip REQUIRED)
     set(docs ${PROJECT_BINARY_DIR}/packaging)
     set(compressed)
@@ -68,7 +86,8 @@ if(UNIX AND NOT APPLE)
         list(APPEND compressed ${docs}/${page}.gz)
     endforeach()
     configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${docs}/changelog COPYONLY)
-    list(APPEND compressed ${docs}/changelog.gz)
+    configure_file(${PROJECT_SOURCE_DIR}/README.md ${docs}/README.md COPYONLY)
+    list(APPEND compressed ${docs}/changelog.gz ${docs}/README.md.gz)
     foreach(file IN LISTS compressed)
         string(REGEX REPLACE "\\.gz$" "" plain ${file})
         add_custom_command(OUTPUT ${file}
@@ -82,7 +101,7 @@ if(UNIX AND NOT APPLE)
     install(FILES ${docs}/tarvelo.1.gz ${docs}/tarvelo-sim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${docs}/changelog.gz
-        DESTINATION ${docdir})
+        ${docs}/README.md.gz DESTINATION ${docdir})
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tarvelo)
 endif()
@@ -110,7 +129,9 @@ if(NOT CPACK_GENERATOR)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TARVELO_WEB_URL})
+if(TARVELO_WEB_URL)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TARVELO_WEB_URL})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The texts are Chinese, and a bare system has no font that shows them: the
 # package needs one of the two its font lists name. shlibdeps adds the
@@ -120,4 +141,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-zenhei")
 # (shlibdeps does not see it): without it the program runs without joysticks.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The folders' modes, whatever the builder's umask.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/foldermodes.cmake)
 include(CPack)

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Set-up, build and start in one go on Debian:
 #   tools/dev.sh run    install what is missing, build, start the simulated
-#                       head on loopback and the program
+#                       head on loopback and the program; leaving the
+#                       program ends the simulated head too
 #   tools/dev.sh test   install what is missing, build, run every test (also
-#                       in a sanitizer build) and the short fuzz runs
+#                       in a sanitizer build), compile the Windows build's
+#                       sources with mingw-w64, run the short fuzz runs, and
+#                       name every test case that was skipped and why
 #   tools/dev.sh package  install what is missing, build the Debian package
 #                       into build-package/ as a release is built
 #                       (packaging/build-deb.sh)
@@ -15,32 +18,61 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${TARVELO_BUILD:-$ROOT/build}"
 JOBS="$(nproc)"
 
+# One package a line, so that lists changed on two branches merge.
 PACKAGES=(
-    cmake make g++ pkg-config
-    qt6-base-dev qt6-serialport-dev libgl-dev
+    cmake
+    make
+    g++
+    pkg-config
+    qt6-base-dev
+    qt6-serialport-dev
+    libgl-dev
     libxcb-xkb-dev
     libsdl2-dev
     fonts-noto-cjk
 )
 # dpkg-buildflags gives the package build Debian's flags and dpkg-shlibdeps
 # works out the package's dependencies (CPack finds the binaries to ask
-# about with file); git gives the time of the last commit. The package tests
-# check its launcher and metainfo with the desktop's own checkers and the
-# package as Debian does (lintian, hardening-check from devscripts). The
-# block on sleep is tested against a private dbus-daemon, the autostart
-# entry is started by GLib's launcher (gio, libglib2.0-bin). The held-key
-# test starts an X server of its own and holds keys through XTEST.
-PACKAGE_PACKAGES=(dpkg-dev file git)
-TEST_PACKAGES=(clang "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream lintian devscripts
-    dbus-daemon libglib2.0-bin xvfb xdotool)
+# about with file); git gives the time of the last commit.
+PACKAGE_PACKAGES=(
+    dpkg-dev
+    file
+    git
+)
+# What the tests run besides the programs: clang for the fuzz runs; the
+# package's checkers (the desktop's own, lintian, hardening-check from
+# devscripts, readelf from binutils); ip for a device gone silent
+# (link_deadpeer, sim_deadclient); strace to cut a save short
+# (reliability_statefaults); a private dbus-daemon for the block on sleep;
+# GLib's launcher (gio, libglib2.0-bin) to start the autostart entry; an X
+# server of the test's own and XTEST input for held keys (app_heldkeys); the
+# Windows cross compiler for the Windows build's sources
+# (tools/windows/check.sh).
+TEST_PACKAGES=(
+    clang
+    "${PACKAGE_PACKAGES[@]}"
+    desktop-file-utils
+    appstream
+    lintian
+    devscripts
+    binutils
+    iproute2
+    strace
+    dbus-daemon
+    libglib2.0-bin
+    xvfb
+    xdotool
+    g++-mingw-w64-x86-64-posix
+)
 
+# Under sudo the build and the programs belong to the user who asked for
+# them: commands go through this prefix, or through as_user.
+AS_USER=()
+if [[ $EUID -eq 0 && -n "${SUDO_USER:-}" && "${SUDO_USER}" != root ]]; then
+    AS_USER=(runuser -u "$SUDO_USER" --)
+fi
 as_user() {
-    # Under sudo the build belongs to the user who asked for it.
-    if [[ $EUID -eq 0 && -n "${SUDO_USER:-}" && "${SUDO_USER}" != root ]]; then
-        runuser -u "$SUDO_USER" -- "$@"
-    else
-        "$@"
-    fi
+    "${AS_USER[@]}" "$@"
 }
 
 install_missing() {
@@ -77,19 +109,65 @@ build() {
 run_program() {
     install_missing "${PACKAGES[@]}"
     build "$BUILD" -- tarvelo tarvelo-sim
+    run_with_simulator
+}
+
+# Where `run` starts the simulated head (the program's port is always 4196).
+SIM_ADDRESS=127.0.0.1
+SIM_PID=
+
+# Whether something listens on SIM_ADDRESS port 4196 (/proc/net/tcp holds
+# the address as four hexadecimal bytes, lowest first, state 0A: LISTEN).
+sim_port_listened_on() {
+    local a b c d
+    IFS=. read -r a b c d <<<"$SIM_ADDRESS"
+    grep -q " $(printf '%02X%02X%02X%02X' "$d" "$c" "$b" "$a"):1064 00000000:0000 0A " /proc/net/tcp
+}
+
+stop_simulator() {
+    [[ -n "$SIM_PID" ]] || return 0
+    kill "$SIM_PID" 2>/dev/null || true
+    wait "$SIM_PID" 2>/dev/null || true
+    SIM_PID=
+}
+
+# Starts the simulated head in BUILD with its window beside the program's
+# (1037 x 578, centred), then the program. However the program ends
+# (退出程序, Ctrl+C, a signal), the simulator ends with it, and the script
+# ends with the program's exit status.
+run_with_simulator() {
+    if sim_port_listened_on; then
+        echo "$0: $SIM_ADDRESS:4196 is taken (a simulated head left running?); end it first" >&2
+        return 1
+    fi
     # A first start talks to the simulated head: its address is prepared
     # only when the program has no address file of its own yet.
-    [[ -e "$BUILD/123.ini" ]] || as_user sh -c "printf '127.0.0.1\r\n' > '$BUILD/123.ini'"
-    # Its window opens beside the program's, which is 1037 x 578 and centred.
-    as_user "$BUILD/tarvelo-sim" --listen 127.0.0.1 --port 4196 --window --beside 1037x578 &
-    local sim=$!
-    trap 'kill $sim 2>/dev/null || true' EXIT
-    as_user "$BUILD/tarvelo"
+    [[ -e "$BUILD/123.ini" ]] ||
+        as_user sh -c "printf '%s\r\n' '$SIM_ADDRESS' > '$BUILD/123.ini'"
+    trap stop_simulator EXIT
+    "${AS_USER[@]}" "$BUILD/tarvelo-sim" --listen "$SIM_ADDRESS" --port 4196 \
+        --window --beside 1037x578 &
+    SIM_PID=$!
+    local waited=0
+    until sim_port_listened_on; do
+        if ! kill -0 "$SIM_PID" 2>/dev/null || [[ $waited -ge 100 ]]; then
+            stop_simulator
+            echo "$0: the simulated head did not start" >&2
+            return 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    local status=0
+    as_user "$BUILD/tarvelo" || status=$?
+    stop_simulator
+    return "$status"
 }
 
 # Runs one suite and stops the script when it fails; the count of passed
-# tests is added to PASSED.
+# tests is added to PASSED, and what was skipped to SKIPPED.
 PASSED=0
+SKIPPED=()
 run_suite() {
     local dir="$1" timeout="$2" log passed status=0
     log="$(mktemp)"
@@ -98,8 +176,30 @@ run_suite() {
     # No summary line (CTest stopped early, or some tests failed): no count.
     passed="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")"
     rm -f "$log"
+    local line
+    while IFS= read -r line; do
+        SKIPPED+=("$(basename "$dir"): $line")
+    done < <(skipped_in "$dir")
     [[ $status -eq 0 ]] || return "$status"
     PASSED=$((PASSED + ${passed:-0}))
+}
+
+# The cases of the last CTest run in DIR that were skipped, one a line:
+# "<test> <case>: <why>", from the output CTest keeps of every test.
+skipped_in() {
+    local log="$1/Testing/Temporary/LastTest.log"
+    [[ -r "$log" ]] || return 0
+    awk '/^[0-9]+\/[0-9]+ Test: / { test = $3 }
+         /^Output:$/ { output = 1 }
+         /^<end of output>$/ { output = 0 }
+         output && /^SKIP   : / { sub(/^SKIP   : /, ""); sub(/\) /, "): "); print test " " $0 }' "$log"
+}
+
+# Sources that a Windows build compiles, compiled for syntax and types with
+# Debian's mingw-w64 (nothing links here: there is no Qt for Windows).
+check_windows_sources() {
+    echo "== The Windows build's sources, compiled with mingw-w64"
+    as_user env JOBS="$JOBS" bash "$ROOT/tools/windows/check.sh" "$ROOT" "$BUILD-windows"
 }
 
 run_tests() {
@@ -113,12 +213,18 @@ run_tests() {
     build "$BUILD-asan" -DTARVELO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTARVELO_WERROR=ON
     run_suite "$BUILD-asan" 600
 
+    check_windows_sources
+
     if [[ -x "$ROOT/tests/fuzz/run.sh" ]]; then
         echo "== Short fuzz runs"
         as_user env TARVELO_WERROR=ON \
             bash "$ROOT/tests/fuzz/run.sh" "$BUILD-fuzz" "${TARVELO_FUZZ_SECONDS:-10}"
     fi
-    echo "summary: $PASSED passed, 0 failed"
+    echo "summary: $PASSED passed, 0 failed, ${#SKIPPED[@]} cases skipped"
+    local skipped
+    for skipped in "${SKIPPED[@]}"; do
+        echo "  skipped: $skipped"
+    done
 }
 
 build_package() {
@@ -127,9 +233,16 @@ build_package() {
     as_user bash "$ROOT/packaging/build-deb.sh" "$dir" "$dir"
 }
 
-case "${1:-}" in
-    run) run_program ;;
-    test) run_tests ;;
-    package) build_package ;;
-    *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
-esac
+main() {
+    case "${1:-}" in
+        run) run_program ;;
+        test) run_tests ;;
+        package) build_package ;;
+        *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
+    esac
+}
+
+# Sourced (by the tests of this script), it only defines what is above.
+if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
+    main "$@"
+fi

@@ -124,7 +124,8 @@ int main(int argc, char *argv[]) {
         unshare(CLONE_NEWNET) == 0 && Ip({QStringLiteral("link"), QStringLiteral("set"),
                                           QStringLiteral("lo"), QStringLiteral("up")});
 #else
-    const bool ownNetwork = false;
+    // Read only where the silent device is measured, on Linux.
+    [[maybe_unused]] const bool ownNetwork = false;
 #endif
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;

@@ -30,6 +30,7 @@ class PackageTest : public QObject {
 private slots:
     void initTestCase();
     void packageHoldsTheProgramsLauncherIconsAndMetainfo();
+    void foldersAreOpenToAllWhateverTheBuildersUmask();
     void packageNamesItsVersionAndWhatItNeeds();
     void launcherAndMetainfoPassTheDesktopsCheckers();
 
@@ -40,6 +41,7 @@ private:
     QString m_package;
     QString m_tree;
     QStringList m_contents;
+    QStringList m_listing; // dpkg-deb -c: modes, owners, sizes, times, paths
 };
 
 void PackageTest::initTestCase() {
@@ -54,11 +56,14 @@ void PackageTest::initTestCase() {
         RunCommand(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")});
     QVERIFY(arch.finished);
 
-    // Packed into a folder of its own, so the build's folder gains nothing.
-    const CommandRun pack = RunCommand(
-        QStringLiteral(TARVELO_CPACK),
-        {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), m_dir.path(),
-         QStringLiteral("--config"), QStringLiteral(TARVELO_BUILD_DIR "/CPackConfig.cmake")});
+    // Packed into a folder of its own, so the build's folder gains nothing,
+    // by a builder whose umask opens nothing to others.
+    const CommandRun pack =
+        RunCommand(QStringLiteral("sh"),
+                   {QStringLiteral("-c"), QStringLiteral("umask 077 && exec \"$0\" \"$@\""),
+                    QStringLiteral(TARVELO_CPACK), QStringLiteral("-G"), QStringLiteral("DEB"),
+                    QStringLiteral("-B"), m_dir.path(), QStringLiteral("--config"),
+                    QStringLiteral(TARVELO_BUILD_DIR "/CPackConfig.cmake")});
     QVERIFY2(pack.finished, Said(pack).constData());
     m_package = m_dir.filePath(
         QStringLiteral("tarvelo_%1_%2.deb")
@@ -68,7 +73,8 @@ void PackageTest::initTestCase() {
     const CommandRun list =
         RunCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), m_package});
     QVERIFY(list.finished);
-    for (const QString &line : QString::fromUtf8(list.output).split(u'\n', Qt::SkipEmptyParts))
+    m_listing = QString::fromUtf8(list.output).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : std::as_const(m_listing))
         m_contents << line.section(u' ', -1).remove(0, 2); // "./usr/bin/x" -> "usr/bin/x"
 
     m_tree = m_dir.filePath(QStringLiteral("tree"));
@@ -91,6 +97,7 @@ void PackageTest::packageHoldsTheProgramsLauncherIconsAndMetainfo() {
                        Metainfo,
                        QStringLiteral("usr/share/doc/tarvelo/copyright"),
                        QStringLiteral("usr/share/doc/tarvelo/changelog.gz"),
+                       QStringLiteral("usr/share/doc/tarvelo/README.md.gz"),
                        QStringLiteral("usr/share/man/man1/tarvelo.1.gz"),
                        QStringLiteral("usr/share/man/man1/tarvelo-sim.1.gz")};
     for (int size : {16, 24, 32, 48, 64, 128, 256})
@@ -101,6 +108,18 @@ void PackageTest::packageHoldsTheProgramsLauncherIconsAndMetainfo() {
     QCOMPARE(
         m_contents.filter(QRegularExpression(QStringLiteral("^usr/bin/."))),
         (QStringList{QStringLiteral("usr/bin/tarvelo"), QStringLiteral("usr/bin/tarvelo-sim")}));
+}
+
+// dpkg keeps a folder's mode from the first package that brings it, so a
+// closed /usr/share/applications would hide every launcher from other users.
+void PackageTest::foldersAreOpenToAllWhateverTheBuildersUmask() {
+    QStringList closed;
+    for (const QString &line : std::as_const(m_listing)) {
+        if (line.startsWith(u'd') && !line.startsWith(QStringLiteral("drwxr-xr-x ")))
+            closed << line;
+    }
+    QVERIFY2(closed.isEmpty(), qPrintable(closed.join(u'\n')));
+    QVERIFY(m_listing.filter(QRegularExpression(QStringLiteral("^d"))).size() > 10);
 }
 
 void PackageTest::packageNamesItsVersionAndWhatItNeeds() {

@@ -1,6 +1,7 @@
 // Where tarvelo-sim puts its window when asked to keep clear of the
 // program's centred window: beside it where the screen has room, else on top
-// of it in a corner, never outside what the screen's panels leave.
+// of it in a corner and kept above it, never outside what the screen's panels
+// leave.
 
 #include "tools/sim/placement.h"
 
@@ -13,6 +14,13 @@ namespace {
 const QSize Program(1037, 578);
 const QSize Wanted(640, 480);
 const QSize Smallest(360, 300);
+// A window manager's frame (Openbox's), which the window's sizes include.
+const QMargins Frame(1, 20, 1, 5);
+
+bool AtCorner(const QRect &place, const QRect &available) {
+    return (place.left() == available.left() || place.right() == available.right()) &&
+           (place.top() == available.top() || place.bottom() == available.bottom());
+}
 
 } // namespace
 
@@ -22,6 +30,8 @@ private slots:
     void windowGoesBesideTheCentredWindow_data();
     void windowGoesBesideTheCentredWindow();
     void windowStaysOnTheScreenAndCoversTheOtherOnlyInACorner();
+    void onCommonScreensTheWholeWindowIsInSight_data();
+    void onCommonScreensTheWholeWindowIsInSight();
 };
 
 void PlacementTest::windowGoesBesideTheCentredWindow_data() {
@@ -63,7 +73,7 @@ void PlacementTest::windowGoesBesideTheCentredWindow() {
     QFETCH(QRect, screen);
     QFETCH(QRect, available);
     QFETCH(QRect, place);
-    QCOMPARE(PlaceBeside(screen, available, Program, Wanted, Smallest), place);
+    QCOMPARE(PlaceBeside(screen, available, Program, Wanted, Smallest).outer, place);
 }
 
 // Over screens from a netbook's to a wall's, with and without panels: the
@@ -77,7 +87,9 @@ void PlacementTest::windowStaysOnTheScreenAndCoversTheOtherOnlyInACorner() {
             for (const QMargins &panels : {QMargins(), QMargins(0, 32, 0, 0),
                                            QMargins(64, 0, 0, 48), QMargins(0, 0, 90, 0)}) {
                 const QRect available = screen.marginsRemoved(panels);
-                const QRect place = PlaceBeside(screen, available, Program, Wanted, Smallest);
+                const Placement placement =
+                    PlaceBeside(screen, available, Program, Wanted, Smallest);
+                const QRect place = placement.outer;
                 const QRect other(screen.topLeft() + QPoint((width - Program.width()) / 2,
                                                             (height - Program.height()) / 2),
                                   Program);
@@ -95,13 +107,11 @@ void PlacementTest::windowStaysOnTheScreenAndCoversTheOtherOnlyInACorner() {
                         .arg(place.height())
                         .toUtf8();
                 QVERIFY2(available.contains(place), where.constData());
+                QCOMPARE(placement.onTop, place.intersects(other));
                 if (place.intersects(other)) {
                     QVERIFY2(place.size() == Smallest.boundedTo(available.size()),
                              where.constData());
-                    const bool atCorner =
-                        (place.left() == available.left() || place.right() == available.right()) &&
-                        (place.top() == available.top() || place.bottom() == available.bottom());
-                    QVERIFY2(atCorner, where.constData());
+                    QVERIFY2(AtCorner(place, available), where.constData());
                 } else {
                     QVERIFY2(
                         place.width() >= Smallest.width() && place.height() >= Smallest.height() &&
@@ -110,6 +120,57 @@ void PlacementTest::windowStaysOnTheScreenAndCoversTheOtherOnlyInACorner() {
                 }
             }
         }
+    }
+}
+
+void PlacementTest::onCommonScreensTheWholeWindowIsInSight_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QMargins>("panels");
+    QTest::addColumn<bool>("onTop");
+    const QMargins none;
+    const QMargins topBar(0, 32, 0, 0);   // GNOME's
+    const QMargins taskbar(0, 0, 0, 48);  // Windows'
+    const QMargins leftDock(64, 0, 0, 0); // Ubuntu's
+    // Narrower than about 1900 pixels no strip beside the program's window
+    // holds the window: it lies on that window, in a corner, above it.
+    QTest::newRow("1024x768") << QSize(1024, 768) << none << true;
+    QTest::newRow("1280x800") << QSize(1280, 800) << none << true;
+    QTest::newRow("1280x1024") << QSize(1280, 1024) << none << true;
+    QTest::newRow("1366x768") << QSize(1366, 768) << none << true;
+    QTest::newRow("1366x768, taskbar") << QSize(1366, 768) << taskbar << true;
+    QTest::newRow("1440x900") << QSize(1440, 900) << none << true;
+    QTest::newRow("1536x864") << QSize(1536, 864) << none << true;
+    QTest::newRow("1600x900") << QSize(1600, 900) << none << true;
+    QTest::newRow("1600x900, top bar") << QSize(1600, 900) << topBar << true;
+    QTest::newRow("1680x1050, dock on the left") << QSize(1680, 1050) << leftDock << true;
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << none << false;
+    QTest::newRow("1920x1080, taskbar") << QSize(1920, 1080) << taskbar << false;
+    QTest::newRow("1920x1080, top bar") << QSize(1920, 1080) << topBar << false;
+    QTest::newRow("1920x1200") << QSize(1920, 1200) << none << false;
+    QTest::newRow("2560x1080") << QSize(2560, 1080) << none << false;
+    QTest::newRow("2560x1440") << QSize(2560, 1440) << none << false;
+    QTest::newRow("3840x2160") << QSize(3840, 2160) << taskbar << false;
+}
+
+// Frame included: the whole window within what the panels leave, and either
+// clear of the program's window or above it, at its smallest, in a corner.
+void PlacementTest::onCommonScreensTheWholeWindowIsInSight() {
+    QFETCH(QSize, screen);
+    QFETCH(QMargins, panels);
+    QFETCH(bool, onTop);
+    const QRect full(QPoint(), screen);
+    const QRect available = full.marginsRemoved(panels);
+    const Placement placement =
+        PlaceBeside(full, available, Program, Wanted.grownBy(Frame), Smallest.grownBy(Frame));
+    const QRect other(
+        QPoint((screen.width() - Program.width()) / 2, (screen.height() - Program.height()) / 2),
+        Program);
+    QVERIFY(available.contains(placement.outer));
+    QCOMPARE(placement.onTop, onTop);
+    QCOMPARE(placement.outer.intersects(other), onTop);
+    if (onTop) {
+        QCOMPARE(placement.outer.size(), Smallest.grownBy(Frame));
+        QVERIFY(AtCorner(placement.outer, available));
     }
 }
 

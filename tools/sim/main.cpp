@@ -35,32 +35,50 @@ QString TcpEndpoint(const TcpTransport &tcp) {
     return QStringLiteral("TCP %1:%2").arg(host).arg(tcp.port());
 }
 
-// Beside the program's window rather than under it. `other` is that
-// window's outer size, its frame included; this window's frame is added to
-// its own sizes once the window system has drawn it, and until then the
-// window is placed as if it had none.
+// A frame as large as common window systems draw, taken until the window
+// system tells this window's own: a window placed for it is on the screen
+// whole even where no frame is ever told.
+constexpr QMargins LikelyFrame(8, 32, 8, 8);
+
+// Beside the program's window rather than under it, or above it where the
+// screen has no room beside it. `other` is that window's outer size, its
+// frame included; this window's frame is added to its own sizes once the
+// window system has drawn it, and a likely one until then. Call before the
+// window is shown.
 void PlaceBesideCentredWindow(SimWindow &window, const QSize &other) {
     const QSize wanted = window.size();
     const QSize smallest = QSize(360, 300).expandedTo(window.minimumSizeHint());
     const auto place = [&window, other, wanted, smallest](const QMargins &frame) {
         const QScreen *screen = window.screen();
-        const QRect outer = PlaceBeside(screen->geometry(), screen->availableGeometry(), other,
-                                        wanted.grownBy(frame), smallest.grownBy(frame));
-        window.resize(outer.size().shrunkBy(frame));
-        window.move(outer.topLeft()); // a window's position is its frame's
+        const Placement placement =
+            PlaceBeside(screen->geometry(), screen->availableGeometry(), other,
+                        wanted.grownBy(frame), smallest.grownBy(frame));
+        window.resize(placement.outer.size().shrunkBy(frame));
+        window.move(placement.outer.topLeft()); // a window's position is its frame's
+        if (window.testAttribute(Qt::WA_WState_Created) &&
+            window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == placement.onTop)
+            return;
+        // Changing a shown window's flags hides it.
+        const bool shown = window.isVisible();
+        window.setWindowFlag(Qt::WindowStaysOnTopHint, placement.onTop);
+        if (shown)
+            window.show();
     };
-    place(QMargins());
-    // The frame comes with the window system's answer to the first show.
+    place(LikelyFrame);
+    // The frame comes with the window system's answer to the first show;
+    // a frame that changes soon after (a theme applied late) is followed too.
     auto *frameWatch = new QTimer(&window);
     frameWatch->setInterval(20);
     QObject::connect(frameWatch, &QTimer::timeout, &window,
-                     [&window, frameWatch, place, checks = 0]() mutable {
+                     [&window, frameWatch, place, placed = QMargins(), checks = 0]() mutable {
                          const QWindow *handle = window.windowHandle();
                          const QMargins frame = handle ? handle->frameMargins() : QMargins();
-                         if (!frame.isNull())
+                         if (!frame.isNull() && frame != placed) {
                              place(frame);
-                         // Two seconds without one: a window system that draws none.
-                         if (!frame.isNull() || ++checks == 100)
+                             placed = frame;
+                         }
+                         // Two seconds: a window system that draws none keeps the likely one.
+                         if (++checks == 100)
                              frameWatch->stop();
                      });
     frameWatch->start();

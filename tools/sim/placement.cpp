@@ -92,8 +92,8 @@ QRect InCorner(const QRect &available, const QRect &other, const QSize &minimum)
 
 } // namespace
 
-QRect PlaceBeside(const QRect &screen, const QRect &available, const QSize &other,
-                  const QSize &wanted, const QSize &minimum) {
+Placement PlaceBeside(const QRect &screen, const QRect &available, const QSize &other,
+                      const QSize &wanted, const QSize &minimum) {
     const QRect centred(screen.x() + (screen.width() - other.width()) / 2,
                         screen.y() + (screen.height() - other.height()) / 2, other.width(),
                         other.height());
@@ -103,7 +103,10 @@ QRect PlaceBeside(const QRect &screen, const QRect &available, const QSize &othe
         if (place && (!best || Area(*place) > Area(*best)))
             best = place;
     }
-    return best ? *best : InCorner(available, centred, minimum);
+    if (best)
+        return {*best, false};
+    const QRect corner = InCorner(available, centred, minimum);
+    return {corner, corner.intersects(centred)};
 }
 
 } // namespace tarvelo::sim

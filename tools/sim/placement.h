@@ -17,8 +17,14 @@ namespace tarvelo::sim {
 // strip holds it, it goes on top of that window at `minimum` size, into the
 // corner of `available` where it covers clearly the least of it, else the
 // first of lower left (there it covers the program's About button rather
-// than its controls), lower right, upper left and upper right.
-QRect PlaceBeside(const QRect &screen, const QRect &available, const QSize &other,
-                  const QSize &wanted, const QSize &minimum);
+// than its controls), lower right, upper left and upper right; it must then
+// stay above the other window, which would hide it otherwise.
+struct Placement {
+    QRect outer;
+    bool onTop = false; // lies on the other window
+};
+
+Placement PlaceBeside(const QRect &screen, const QRect &available, const QSize &other,
+                      const QSize &wanted, const QSize &minimum);
 
 } // namespace tarvelo::sim

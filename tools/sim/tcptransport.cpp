@@ -1,5 +1,7 @@
 #include "tools/sim/tcptransport.h"
 
+#include "link/tcpliveness.h"
+
 #include <QTimer>
 
 namespace tarvelo::sim {
@@ -100,11 +102,20 @@ void TcpTransport::serve(QTcpSocket *socket) {
     // would, so a client that does not read is noticed once its own receive
     // buffer is full rather than megabytes later.
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(UnsentBytes));
+    // A client gone silent (switched off, its cable cut) never says goodbye;
+    // the same probes that let the program notice a silent device let the
+    // device notice it, and the next client is served.
+    const bool watched = TcpLiveness::WatchForDeadPeer(socket->socketDescriptor());
     connect(socket, &QTcpSocket::readyRead, this, &TcpTransport::readClient);
     connect(socket, &QTcpSocket::bytesWritten, this, &TcpTransport::readClient);
     connect(socket, &QTcpSocket::disconnected, this, &TcpTransport::clientLeft);
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, socket](QAbstractSocket::SocketError error) { clientFailed(socket, error); });
     emit peerChanged();
     emit note(QStringLiteral("client %1 connected").arg(m_clientText));
+    if (!watched)
+        emit note(QStringLiteral("client %1: a silent end of it cannot be noticed here")
+                      .arg(m_clientText));
     // A client that waited may have sent frames already.
     readClient();
 }
@@ -128,6 +139,17 @@ void TcpTransport::refuse(QTcpSocket *socket) {
     }
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();
+}
+
+// A connection the system gave up (probes or data left unanswered) ends
+// with an error; a socket that has not said disconnected by then is let go.
+void TcpTransport::clientFailed(QTcpSocket *socket, QAbstractSocket::SocketError error) {
+    if (socket != m_client || error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    emit note(QStringLiteral("client %1 lost: %2").arg(m_clientText, m_client->errorString()));
+    if (m_client->state() != QAbstractSocket::UnconnectedState)
+        m_client->abort();
+    clientLeft();
 }
 
 void TcpTransport::clientLeft() {

@@ -15,7 +15,9 @@ namespace tarvelo::sim {
 // leaving (a program that reconnects often comes back before its old
 // connection's end has been read); if the first one stays, the newcomer is
 // told goodbye and the first keeps its connection. At most WaitingClients
-// wait at a time; any more are told goodbye at once.
+// wait at a time; any more are told goodbye at once. A client that goes
+// silent without a goodbye is noticed as the program notices a silent
+// device (TcpLiveness) and let go, so that the next one is served.
 //
 // At most HeldClients connections are open at a time, the one served and
 // those waiting or being told goodbye; more wait in the system's queue until
@@ -57,6 +59,7 @@ private:
     void serve(QTcpSocket *socket);
     void readClient();
     void refuse(QTcpSocket *socket);
+    void clientFailed(QTcpSocket *socket, QAbstractSocket::SocketError error);
     void clientLeft();
 
     QTcpServer m_server;
