@@ -43,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcClock, "tarvelo.clock", QtWarningMsg)
@@ -111,17 +112,27 @@ void MainWindow::connectEvents() {
         if (m_serial->isOpen())
             m_serial->discardInput();
     });
-    connect(m_log.get(), &CommLog::textChanged, this, [this](const QString &text) {
-        QPlainTextEdit *display = m_controls.display;
-        display->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        display->verticalScrollBar()->setValue(display->verticalScrollBar()->maximum());
-    });
+    showLogInDisplay();
     connectLink();
     connectJournal();
     connectCommands();
     connectSchedule();
     connect(c.clockTimer, &QTimer::timeout, this, &MainWindow::TmrDateTimeTick);
     connect(m_sessionEnd, &SessionEnd::ending, this, &MainWindow::exitAtSystemRequest);
+}
+
+// The panel shows the log's text as the log holds it, its end in view. Each
+// entry is added to what the panel shows, so a reply costs the layout of
+// its own lines rather than of the whole text.
+void MainWindow::showLogInDisplay() {
+    QPlainTextEdit *display = m_controls.display;
+    connect(m_log.get(), &CommLog::emptied, display, &QPlainTextEdit::clear);
+    connect(m_log.get(), &CommLog::appended, display, [display](const QString &entry) {
+        QTextCursor end(display->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QString(entry).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        display->verticalScrollBar()->setValue(display->verticalScrollBar()->maximum());
+    });
 }
 
 void MainWindow::connectLink() {
@@ -344,6 +355,9 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
 }
 
+// Once a second, at its start: the texts change then, and the scheduler
+// counts every second since its last tick, so a tick that comes late (a
+// busy or suspended machine, a clock set) loses nothing.
 void MainWindow::TmrDateTimeTick() {
     const QDateTime now = m_services.clock->now();
     m_controls.date->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
@@ -353,6 +367,8 @@ void MainWindow::TmrDateTimeTick() {
         qCDebug(lcClock) << "first tick";
     }
     SchedulerTick(now);
+    if (!m_exiting)
+        m_controls.clockTimer->start(MillisecondsToNextSecond(m_services.clock->msecsSinceEpoch()));
 }
 
 AboutWindow *MainWindow::aboutWindow() const {

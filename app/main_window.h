@@ -102,6 +102,7 @@ protected:
 
 private:
     void connectEvents();
+    void showLogInDisplay();
     void connectLink();
     void connectCommands();
     void connectSchedule();

@@ -25,9 +25,10 @@ PACKAGES=(
 # works out the package's dependencies (CPack finds the binaries to ask
 # about with file); git gives the time of the last commit. The package tests
 # check its launcher and metainfo with the desktop's own checkers and the
-# package as Debian does (lintian, hardening-check from devscripts).
+# package as Debian does (lintian, hardening-check from devscripts). The
+# local zone tests read zones from tzdata.
 PACKAGE_PACKAGES=(dpkg-dev file git)
-TEST_PACKAGES=(clang "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream lintian devscripts)
+TEST_PACKAGES=(clang tzdata "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream lintian devscripts)
 
 as_user() {
     # Under sudo the build belongs to the user who asked for it.
