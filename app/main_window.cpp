@@ -5,6 +5,7 @@
 #include "directionbutton.h"
 #include "joystickdrive.h"
 #include "keydrive.h"
+#include "logpanel.h"
 #include "operatorcommands.h"
 #include "operatormessages.h"
 #include "platformwindow.h"
@@ -42,8 +43,6 @@
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcClock, "tarvelo.clock", QtWarningMsg)
@@ -112,27 +111,13 @@ void MainWindow::connectEvents() {
         if (m_serial->isOpen())
             m_serial->discardInput();
     });
-    showLogInDisplay();
+    new LogPanel(*m_log, *c.display, this);
     connectLink();
     connectJournal();
     connectCommands();
     connectSchedule();
     connect(c.clockTimer, &QTimer::timeout, this, &MainWindow::TmrDateTimeTick);
     connect(m_sessionEnd, &SessionEnd::ending, this, &MainWindow::exitAtSystemRequest);
-}
-
-// The panel shows the log's text as the log holds it, its end in view. Each
-// entry is added to what the panel shows, so a reply costs the layout of
-// its own lines rather than of the whole text.
-void MainWindow::showLogInDisplay() {
-    QPlainTextEdit *display = m_controls.display;
-    connect(m_log.get(), &CommLog::emptied, display, &QPlainTextEdit::clear);
-    connect(m_log.get(), &CommLog::appended, display, [display](const QString &entry) {
-        QTextCursor end(display->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(QString(entry).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        display->verticalScrollBar()->setValue(display->verticalScrollBar()->maximum());
-    });
 }
 
 void MainWindow::connectLink() {

@@ -102,7 +102,6 @@ protected:
 
 private:
     void connectEvents();
-    void showLogInDisplay();
     void connectLink();
     void connectCommands();
     void connectSchedule();

@@ -382,6 +382,10 @@ QImage Drawn(QPlainTextEdit *panel) {
     return panel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+QString AsShown(const QString &logText) {
+    return QString(logText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 // A panel like the window's, drawn afresh from the whole text each time.
 class RedrawnPanel {
 public:
@@ -398,27 +402,53 @@ public:
         m_panel.show();
     }
     QImage show(const QString &logText) {
-        m_panel.setPlainText(
-            QString(logText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        m_panel.setPlainText(AsShown(logText));
         m_panel.verticalScrollBar()->setValue(m_panel.verticalScrollBar()->maximum());
         return Drawn(&m_panel);
     }
     QPlainTextEdit m_panel;
 };
 
+// Each time the panel's text area is painted: does it hold the log's text?
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QPlainTextEdit *display, const CommLog &log)
+        : m_display(display)
+        , m_log(log) {
+        display->viewport()->installEventFilter(this);
+    }
+    int paints = 0;
+    int otherThanTheLog = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            otherThanTheLog += m_display->toPlainText() != AsShown(m_log.text());
+        }
+        return false;
+    }
+
+private:
+    QPlainTextEdit *m_display;
+    const CommLog &m_log;
+};
+
 void FeedbackTest::logPanelShowsTheLogAsAWholeRedrawWouldAtEveryStep() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
+    QVERIFY(app.showActive());
     auto *display = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"));
     RedrawnPanel redrawn(display);
     const CommLog &log = app.window->commLog();
+    PaintWatch watch(display, log);
     int step = 0;
+    // Once the panel has taken the change: drawn as the whole text would be.
     const auto sameAsRedrawn = [&] {
         ++step;
-        if (display->toPlainText() != QString(log.text()).replace("\r\n", "\n"))
-            return false;
-        return Drawn(display) == redrawn.show(log.text());
+        return QTest::qWaitFor([&] { return display->toPlainText() == AsShown(log.text()); }) &&
+               Drawn(display) == redrawn.show(log.text());
     };
     // Replies of every kind, long raw ones that wrap over lines, sent
     // frames, the log emptied at the limit and by its button.
@@ -439,9 +469,20 @@ void FeedbackTest::logPanelShowsTheLogAsAWholeRedrawWouldAtEveryStep() {
     click(app, "CmdClearReceive");
     QVERIFY(sameAsRedrawn());
     QCOMPARE(display->toPlainText(), QString());
-    peer.write(replies[0]);
-    QTRY_VERIFY(!log.text().isEmpty());
+
+    // Replies faster than the screen refreshes while the operator moves the
+    // mouse over the buttons (each lights up): whenever the panel is painted
+    // it shows the log as it is then, and it ends with the log.
+    QWidget *buttons[] = {app.child<QPushButton>(QStringLiteral("开")),
+                          app.child<QPushButton>(QStringLiteral("关"))};
+    for (int reply = 0; reply < 300; ++reply) {
+        peer.write(replies[reply % 2]);
+        QTest::mouseMove(buttons[reply % 2]);
+        QTest::qWait(1);
+    }
     QVERIFY(sameAsRedrawn());
+    QVERIFY(watch.paints > 0);
+    QCOMPARE(watch.otherThanTheLog, 0);
 }
 
 QTEST_MAIN(FeedbackTest)
