@@ -30,9 +30,9 @@ SYNC_CALLS = {"fsync", "fdatasync", "sync", "syncfs", "msync"}
 def platform_environment(platform, drive=None, steps=None):
     env = dict(os.environ)
     env["QT_QPA_PLATFORM"] = platform
-    if drive and steps:
+    if drive:
         env["LD_PRELOAD"] = f"{drive} {env.get('LD_PRELOAD', '')}".strip()
-        env["TARVELO_BENCH_DRIVE"] = steps
+        env["TARVELO_BENCH_DRIVE"] = steps or ""
     env["QT_LOGGING_RULES"] = "*.debug=false;tarvelo.bench.drive.debug=true"
     env["QT_MESSAGE_PATTERN"] = "%{category}: %{message}"
     return env

@@ -19,6 +19,9 @@ The program is brought into each state through its own controls by the
 drive module (bench/drive/drive.cpp, preloaded); it runs from a copy in a
 temporary folder whose 123.ini holds the device's address.
 
+The drive module also notes, at each change of the clock's text, how far
+into the second of the system's clock it came (goal: within 20 ms).
+
 Wake-ups: voluntary context switches of all threads (/proc), a second.
 File-system calls: the calls that name a file, and the syncs, counted by
 strace over a window of their own (strace is not attached during the
@@ -26,6 +29,7 @@ wake-up windows).
 """
 
 import argparse
+import re
 import os
 import socket
 import sys
@@ -67,13 +71,30 @@ class Device:
                 s.close()
 
 
+CLOCK_LINE = re.compile(r"tarvelo\.bench\.drive: clock \+(\d+) ms")
+GOAL_CLOCK_MS = 20
+
+
+def clock_lateness(measured):
+    """How far into its second each new clock text came, ms."""
+    with open(measured.log_path, "rb") as log:
+        text = log.read().decode(errors="replace")
+    return [int(m.group(1)) for m in CLOCK_LINE.finditer(text.split("driven", 1)[-1])]
+
+
+def program_environment(platform, drive, steps):
+    env = pf.platform_environment(platform, drive, steps)
+    env["TARVELO_BENCH_CLOCK"] = "1"
+    return env
+
+
 def bring_up(state, program, drive, platform, workdir, timeout_s, keep):
     """Starts the program in that state; what is to be ended or closed at
     the end goes into keep, also when bringing it up fails."""
     if state in ("connected idle", "TCP being rebuilt"):
         device = Device()
         keep.append(device)
-        env = pf.platform_environment(platform, drive, NETWORK_STEPS)
+        env = program_environment(platform, drive, NETWORK_STEPS)
         measured = pf.Measured([program], workdir, env, "tarvelo")
         keep.append(measured)
         measured.wait_for("driven", timeout_s)
@@ -88,7 +109,7 @@ def bring_up(state, program, drive, platform, workdir, timeout_s, keep):
         tty.setraw(slave)
         name = os.path.join(workdir, f"tarvelo-bench-head-{os.getpid()}")
         os.symlink(os.ttyname(slave), name)
-        env = pf.platform_environment(platform, drive,
+        env = program_environment(platform, drive,
                                       f"edit:ComboComm={name};click:连接And断开连接")
         measured = pf.Measured([program], workdir, env, "tarvelo")
         keep.append(measured)
@@ -99,8 +120,10 @@ def bring_up(state, program, drive, platform, workdir, timeout_s, keep):
         os.close(slave)
         os.close(master)
     else:
-        measured = pf.Measured([program], workdir, pf.platform_environment(platform), "tarvelo")
+        env = program_environment(platform, drive, "")
+        measured = pf.Measured([program], workdir, env, "tarvelo")
         keep.append(measured)
+        measured.wait_for("driven", timeout_s)
     return measured
 
 
@@ -124,13 +147,14 @@ def measure_state(state, args, workdir):
             if not (measured.alive() and floor.alive()):
                 raise pf.RunFailed("a measured process ended")
             rounds.append((counters, calls))
-        return rounds
+        return rounds, clock_lateness(measured)
     finally:
         for k in keep:
             k.end() if isinstance(k, pf.Measured) else k.close()
 
 
-def report(state, rounds):
+def report(state, measured):
+    rounds, lateness = measured
     wake = {n: [r[0][n]["wakeups"] for r in rounds] for n in ("tarvelo", "floor")}
     calls = {n: [sum(r[1][n].values()) for r in rounds] for n in ("tarvelo", "floor")}
     syncs = [sum(v for c, v in r[1]["tarvelo"].items() if c in pf.SYNC_CALLS) for r in rounds]
@@ -149,6 +173,11 @@ def report(state, rounds):
         detail = ", ".join(f"{c} {sum(r[1]['tarvelo'].get(c, 0) for r in rounds) / len(rounds):.1f}"
                            for c in names)
         print(f"  {'':<19}            tarvelo's, mean a second: {detail}")
+    if lateness:
+        late = pf.spread(lateness)
+        print(f"  {'':<19} clock's new text, ms into its second: {late[0]:.0f} {late[1]:.0f} "
+              f"{late[2]:.0f} over {len(lateness)} seconds, within {GOAL_CLOCK_MS} ms, "
+              f"{pf.verdict(late[2] <= GOAL_CLOCK_MS)}")
 
 
 STATES = ("not connected", "connected idle", "TCP being rebuilt", "serial missing")

@@ -13,10 +13,15 @@
 // After the last step it writes "driven" to the logging category
 // tarvelo.bench.drive (off unless switched on), or "failed: ..." when a
 // control is missing.
+//
+// With TARVELO_BENCH_CLOCK set, it also writes "clock +N ms" each time the
+// text of the clock (the box TxtTime) changes: how far into the second of
+// the system's clock the new text came.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -79,7 +84,18 @@ bool RunStep(const QString &step) {
     return false;
 }
 
+void WatchClock() {
+    auto *time = qobject_cast<QLineEdit *>(Control(QStringLiteral("TxtTime")));
+    if (!time)
+        return;
+    QObject::connect(time, &QLineEdit::textChanged, time, [] {
+        qCDebug(lcDrive, "clock +%d ms", int(QDateTime::currentMSecsSinceEpoch() % 1000));
+    });
+}
+
 void RunSteps() {
+    if (qEnvironmentVariableIsSet("TARVELO_BENCH_CLOCK"))
+        WatchClock();
     const QStringList steps =
         qEnvironmentVariable("TARVELO_BENCH_DRIVE").split(u';', Qt::SkipEmptyParts);
     for (const QString &step : steps) {
@@ -108,7 +124,7 @@ protected:
 };
 
 void InstallDrive() {
-    if (qEnvironmentVariableIsEmpty("TARVELO_BENCH_DRIVE"))
+    if (!qEnvironmentVariableIsSet("TARVELO_BENCH_DRIVE"))
         return;
     QCoreApplication *app = QCoreApplication::instance();
     app->installEventFilter(new ShownFilter(app));
