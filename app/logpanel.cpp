@@ -46,15 +46,14 @@ void LogPanel::empty() {
     takeSoon();
 }
 
-// At once when the panel took nothing within the last refresh, else at its end.
+// As soon as the event loop is back when the panel took nothing within the
+// last refresh, else at the refresh's end; before any paint in either case.
+// A frame that is sent is on its way before its entry is laid out.
 void LogPanel::takeSoon() {
     if (m_refresh.isActive())
         return;
     const qint64 since = m_sinceTaken.isValid() ? m_sinceTaken.elapsed() : refreshMs();
-    if (since >= refreshMs())
-        take();
-    else
-        m_refresh.start(int(refreshMs() - since));
+    m_refresh.start(int(qMax<qint64>(0, refreshMs() - since)));
 }
 
 void LogPanel::take() {

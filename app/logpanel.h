@@ -15,12 +15,14 @@ class CommLog;
 // is added to what the panel holds, so an entry costs the layout of its own
 // lines, not of the whole text, and the panel scrolls by what came in.
 //
-// The panel takes the log's changes at most once a screen refresh: a change
-// that comes within a refresh of the last one taken waits for the end of
-// that refresh, with any others that come meanwhile, so a flood of replies
-// costs a layout and a paint a refresh rather than one a reply. Whenever
-// the window is about to be painted, the panel takes what waits first: what
-// is painted is the log's text of that moment.
+// The panel takes the log's changes once the event loop is back, and at
+// most once a screen refresh: a change that comes within a refresh of the
+// last one taken waits for the end of that refresh, with any others that
+// come meanwhile, so a flood of replies costs a layout and a paint a
+// refresh rather than one a reply, and a frame that is sent is on its way
+// before the panel lays out its entry. Whenever the window is about to be
+// painted, the panel takes what waits first: what is painted is the log's
+// text of that moment.
 class LogPanel : public QObject {
     Q_OBJECT
 public:

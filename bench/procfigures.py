@@ -34,7 +34,8 @@ def platform_environment(platform, drive=None, steps=None):
         env["LD_PRELOAD"] = f"{drive} {env.get('LD_PRELOAD', '')}".strip()
         env["TARVELO_BENCH_DRIVE"] = steps or ""
     env["QT_LOGGING_RULES"] = "*.debug=false;tarvelo.bench.drive.debug=true"
-    env["QT_MESSAGE_PATTERN"] = "%{category}: %{message}"
+    # Stamped with the monotonic clock, in ms, as time.monotonic() reads it.
+    env["QT_MESSAGE_PATTERN"] = "%{time boot} %{category}: %{message}"
     return env
 
 

@@ -71,15 +71,17 @@ class Device:
                 s.close()
 
 
-CLOCK_LINE = re.compile(r"tarvelo\.bench\.drive: clock \+(\d+) ms")
+CLOCK_LINE = re.compile(r"(\d+)\.(\d{3}) tarvelo\.bench\.drive: clock \+(\d+) ms")
 GOAL_CLOCK_MS = 20
 
 
-def clock_lateness(measured):
-    """How far into its second each new clock text came, ms."""
+def clock_lateness(measured, since):
+    """How far into its second each new clock text came, ms, from the
+    monotonic time `since` (s) on: the rounds, not the start."""
     with open(measured.log_path, "rb") as log:
         text = log.read().decode(errors="replace")
-    return [int(m.group(1)) for m in CLOCK_LINE.finditer(text.split("driven", 1)[-1])]
+    return [int(m.group(3)) for m in CLOCK_LINE.finditer(text)
+            if int(m.group(1)) + int(m.group(2)) / 1000 >= since]
 
 
 def program_environment(platform, drive, steps):
@@ -138,6 +140,7 @@ def measure_state(state, args, workdir):
         measured = bring_up(state, program, args.drive, args.platform, folder, args.timeout,
                             keep)
         time.sleep(args.settle)
+        measured_from = time.monotonic()
         rounds = []
         for _ in range(args.rounds):
             window = pf.CounterWindow([measured, floor])
@@ -147,7 +150,7 @@ def measure_state(state, args, workdir):
             if not (measured.alive() and floor.alive()):
                 raise pf.RunFailed("a measured process ended")
             rounds.append((counters, calls))
-        return rounds, clock_lateness(measured)
+        return rounds, clock_lateness(measured, measured_from)
     finally:
         for k in keep:
             k.end() if isinstance(k, pf.Measured) else k.close()

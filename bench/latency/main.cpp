@@ -9,7 +9,8 @@
 // window (the focus on a button, so the key drives) to the seventh byte of
 // its frame over loopback TCP; beside it a bare Qt window that writes the
 // same frame on a key press through a QTcpSocket of its own, timed the same
-// way, one floor press after each of the window's.
+// way, one floor press after each of the window's. The rounds are 25 ms
+// apart, so that each press finds the window at rest.
 
 #include "appfixture.h"
 #include "linkhelpers.h"
@@ -46,6 +47,7 @@ using SteadyClock = std::chrono::steady_clock;
 const QString TcpHost = QStringLiteral("127.0.3.1");
 constexpr double GoalMarginUs = 1000;
 constexpr double KeyGoalMarginUs = 150;
+constexpr int KeyPauseMs = 25;
 constexpr int FrameReadTimeoutMs = 2000;
 constexpr quint8 Address = 1;
 constexpr quint8 TiltSpeed = 63;
@@ -325,6 +327,9 @@ bool RunKey(const Options &options, Result &result) {
     auto *about = app.child<QPushButton>(QStringLiteral("CmdAbout"));
     about->setFocus();
     for (int i = 0; i < options.warmup + options.presses; ++i) {
+        // Longer than a screen refresh: each press finds the log panel done
+        // with the last one, as an operator's press does.
+        QTest::qWait(KeyPauseMs);
         app.window->activateWindow();
         if (!waitUntilActive(app.window.get()))
             return false;
