@@ -15,6 +15,14 @@ public:
     virtual qint64 msecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
 };
 
+// The clock's tick comes at the start of each second, when its text
+// changes: the time from `msecsSinceEpoch` to a millisecond past the next
+// second's start, so that a tick never lands just before it.
+inline int MillisecondsToNextSecond(qint64 msecsSinceEpoch) {
+    const qint64 intoSecond = (msecsSinceEpoch % 1000 + 1000) % 1000;
+    return int(1000 - intoSecond) + 1;
+}
+
 class SystemClock : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }

@@ -1,5 +1,6 @@
 #include "app/clock.h"
 #include "app/commandline.h"
+#include "app/localzone.h"
 #include "app/main_window.h"
 #include "app/operatormessages.h"
 #include "app/schedulesleephold.h"
@@ -20,6 +21,8 @@ int main(int argc, char *argv[]) {
         return answer.exitStatus;
     }
 
+    // Before any thread starts, as it sets TZ.
+    tarvelo::ReadLocalZoneOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvelo"));
     // The desktop matches the window to its launcher by this name.
@@ -74,5 +77,6 @@ int main(int argc, char *argv[]) {
     QObject::connect(&instance, &tarvelo::SingleInstance::comeForwardRequested, &window,
                      &tarvelo::MainWindow::comeForward);
     window.show();
+    const tarvelo::LocalZoneWatch zoneWatch;
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "joystickdrive.h"
 #include "keydrive.h"
 #include "loginstartchoice.h"
+#include "logpanel.h"
 #include "operatorcommands.h"
 #include "operatormessages.h"
 #include "platformwindow.h"
@@ -43,7 +44,6 @@
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcClock, "tarvelo.clock", QtWarningMsg)
@@ -123,11 +123,7 @@ void MainWindow::connectEvents() {
         if (m_serial->isOpen())
             m_serial->discardInput();
     });
-    connect(m_log.get(), &CommLog::textChanged, this, [this](const QString &text) {
-        QPlainTextEdit *display = m_controls.display;
-        display->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        display->verticalScrollBar()->setValue(display->verticalScrollBar()->maximum());
-    });
+    new LogPanel(*m_log, *c.display, this);
     connectLink();
     connectJournal();
     connectCommands();
@@ -347,6 +343,9 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
 }
 
+// Once a second, at its start: the texts change then, and the scheduler
+// counts every second since its last tick, so a tick that comes late (a
+// busy or suspended machine, a clock set) loses nothing.
 void MainWindow::TmrDateTimeTick() {
     const QDateTime now = m_services.clock->now();
     m_controls.date->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
@@ -356,6 +355,8 @@ void MainWindow::TmrDateTimeTick() {
         qCDebug(lcClock) << "first tick";
     }
     m_runner->SchedulerTick(now);
+    if (!m_exiting)
+        m_controls.clockTimer->start(MillisecondsToNextSecond(m_services.clock->msecsSinceEpoch()));
 }
 
 AboutWindow *MainWindow::aboutWindow() const {

@@ -152,6 +152,8 @@ void BuildDisplayFrame(QWidget *window, MainWindowControls &c) {
     c.display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     c.display->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     c.display->setReadOnly(true);
+    // Entries are added to it for weeks: no history of them is kept.
+    c.display->setUndoRedoEnabled(false);
     c.display->setTextInteractionFlags(Qt::NoTextInteraction);
     // Display only: the operator cannot type, select or scroll, yet the
     // traffic must stay readable, so the disabled look keeps normal text.
@@ -298,6 +300,7 @@ void BuildTimers(QGroupBox *owner, MainWindowControls &c) {
         int interval;
     };
     static const TimerSetting timers[] = {
+        // Its first tick only: each tick sets the next at the next second.
         {&MainWindowControls::clockTimer, "TmrDateTime", 100},
         {&MainWindowControls::receiveTimer, "Rtimer", 10},
         {&MainWindowControls::queryTimer, "AngleGetFromEnquipmentTimer", 20},

@@ -2,7 +2,8 @@
 # Press-to-wire latency benchmark of tarvelo: from a mouse press on a
 # direction button to the frame's seventh byte at the far end, over loopback
 # TCP (127.0.3.1, port 4196) and a pseudo-terminal, beside the floor of a
-# bare write(). Builds nothing; it runs the benchmark program.
+# bare write(); and from a key press, beside a bare window that writes on
+# one. Builds nothing; it runs the benchmark program.
 #
 #   bench/latency.sh [PROGRAM] [OPTIONS...]
 #

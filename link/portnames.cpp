@@ -118,6 +118,11 @@ QString DisplayName(const QString &typedName) {
     return DeviceFor(typedName);
 }
 
+bool KnownMissing(const QString &) {
+    // A COM port is no file: only opening it tells.
+    return false;
+}
+
 bool HeldByAnotherProgram(const QString &, QSerialPort::SerialPortError error) {
     // Windows answers "access denied" for a COM port that another program
     // has open; a missing port is "not found".
@@ -152,6 +157,10 @@ QString DeviceFor(const QString &typedName) {
 QString DisplayName(const QString &typedName) {
     const QString device = DeviceFor(typedName);
     return device.startsWith(DeviceFolder) ? device.sliced(DeviceFolder.size()) : device;
+}
+
+bool KnownMissing(const QString &device) {
+    return !QFileInfo::exists(device);
 }
 
 bool HeldByAnotherProgram(const QString &device, QSerialPort::SerialPortError error) {

@@ -39,6 +39,11 @@ QString DefaultPortName();
 // -1 when the name is shorter than three characters.
 int ComPortNumber(const QString &name);
 
+// Whether the device is known to be missing without opening it. Opening a
+// missing device on Linux still writes and syncs a lock file first, which a
+// port opened again every second must not do.
+bool KnownMissing(const QString &device);
+
 // Whether a failed open of an existing device means that another program
 // holds it, as opposed to a missing device or one this user may not open.
 bool HeldByAnotherProgram(const QString &device, QSerialPort::SerialPortError error);

@@ -131,6 +131,10 @@ SerialLink::OpenResult SerialLink::open() {
     if (m_port.isOpen())
         return OpenResult::Opened;
     m_port.clearError();
+    if (PortNames::KnownMissing(m_device)) {
+        m_openError = QSerialPort::DeviceNotFoundError;
+        return OpenResult::Failed;
+    }
     if (m_port.open(QIODevice::ReadWrite)) {
         ++m_generation;
         return OpenResult::Opened;

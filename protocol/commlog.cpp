@@ -7,20 +7,25 @@ const QString LineEnd = QStringLiteral("\r\n");
 }
 
 void CommLog::appendEntry(const QString &label, const QString &content) {
-    m_text += LineEnd;
-    m_text += label;
-    m_text += content;
-    m_text += LineEnd;
+    const qsizetype entrySize = 2 * LineEnd.size() + label.size() + content.size();
     // The entry that reaches the limit goes with the rest, so at most
     // Limit - 1 characters are ever shown between entries.
-    if (m_text.size() >= Limit)
+    if (m_text.size() + entrySize >= Limit) {
         m_text.clear();
+        emit emptied();
+    } else {
+        const QString entry = LineEnd + label + content + LineEnd;
+        m_text += entry;
+        emit appended(entry);
+    }
     emit textChanged(m_text);
 }
 
 void CommLog::appendNotice(const QString &label, const QString &content) {
-    if (contentRoom(label) < content.size())
+    if (contentRoom(label) < content.size()) {
         m_text.clear();
+        emit emptied();
+    }
     appendEntry(label, content);
 }
 
@@ -38,6 +43,7 @@ void CommLog::LogSentFrame(const Frame &frame) {
 
 void CommLog::clear() {
     m_text.clear();
+    emit emptied();
     emit textChanged(m_text);
 }
 

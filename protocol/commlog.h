@@ -42,6 +42,11 @@ public:
 
 signals:
     void textChanged(const QString &text);
+    // The same changes in their pieces, for a view that keeps what it shows
+    // and adds to it: an entry added at the end (as the text holds it, with
+    // CR LF), or the text emptied.
+    void appended(const QString &entry);
+    void emptied();
 
 private:
     QString m_text;

@@ -47,9 +47,10 @@ PACKAGE_PACKAGES=(
 # GLib's launcher (gio, libglib2.0-bin) to start the autostart entry; an X
 # server of the test's own and XTEST input for held keys (app_heldkeys); the
 # Windows cross compiler for the Windows build's sources
-# (tools/windows/check.sh).
+# (tools/windows/check.sh); the zones of tzdata for the local zone's tests.
 TEST_PACKAGES=(
     clang
+    tzdata
     "${PACKAGE_PACKAGES[@]}"
     desktop-file-utils
     appstream

@@ -4,6 +4,13 @@
 // floor: the same seven bytes written by a bare write() and read the same
 // way, in the same run, one floor sample after each press. The window is
 // built as the tests build it and driven through its real widgets.
+//
+// Key-to-wire: from a press of the Up arrow key in the shown, active main
+// window (the focus on a button, so the key drives) to the seventh byte of
+// its frame over loopback TCP; beside it a bare Qt window that writes the
+// same frame on a key press through a QTcpSocket of its own, timed the same
+// way, one floor press after each of the window's. The rounds are 25 ms
+// apart, so that each press finds the window at rest.
 
 #include "appfixture.h"
 #include "linkhelpers.h"
@@ -17,9 +24,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <chrono>
@@ -35,6 +44,8 @@ namespace {
 
 const QString TcpHost = QStringLiteral("127.0.3.1");
 constexpr double GoalMarginUs = 1000;
+constexpr double KeyGoalMarginUs = 150;
+constexpr int KeyPauseMs = 25;
 constexpr int FrameReadTimeoutMs = 2000;
 constexpr quint8 Address = 1;
 constexpr quint8 TiltSpeed = 63;
@@ -44,6 +55,7 @@ struct Options {
     int warmup = 50;
     bool tcp = true;
     bool pty = true;
+    bool key = true;
 };
 
 struct Result {
@@ -200,8 +212,119 @@ bool RunPty(const Options &options, Result &result) {
                    result);
 }
 
+// The floor of a key press: a bare window that writes the frame on the
+// socket when a key goes down and the stop when it comes up.
+class KeyWriter : public QWidget {
+public:
+    explicit KeyWriter(QTcpSocket &socket)
+        : m_socket(socket) {
+        setFocusPolicy(Qt::StrongFocus);
+        resize(200, 100);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        static const QByteArray move = FrameBytes(MoveFrame(Address, DirUp, 0, TiltSpeed));
+        if (!event->isAutoRepeat())
+            send(move);
+    }
+    void keyReleaseEvent(QKeyEvent *event) override {
+        static const QByteArray stop = FrameBytes(StopFrame(Address));
+        if (!event->isAutoRepeat())
+            send(stop);
+    }
+
+private:
+    void send(const QByteArray &bytes) {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
+    QTcpSocket &m_socket;
+};
+
+// One key press in `window` until its frame is read at `peer`, then its
+// release until the stop is read.
+std::optional<double> TimeKey(QWidget *window, int peer, const char *who, Result &result) {
+    static const QByteArray move = FrameBytes(MoveFrame(Address, DirUp, 0, TiltSpeed));
+    static const QByteArray stop = FrameBytes(StopFrame(Address));
+    const auto start = SteadyClock::now();
+    QTest::keyPress(window, Qt::Key_Up);
+    const auto pressed = ReadFrame(peer, move.size());
+    const double us = MicrosecondsSince(start);
+    QTest::keyRelease(window, Qt::Key_Up);
+    if (pressed != move || ReadFrame(peer, stop.size()) != stop) {
+        Fail(QStringLiteral("%1: %2's frames did not arrive whole")
+                 .arg(result.transport, QLatin1String(who)));
+        return std::nullopt;
+    }
+    return us;
+}
+
+bool RunKey(const Options &options, Result &result) {
+    result.transport = QStringLiteral("key");
+    AppFixture app;
+    TypeFields(app);
+    RawTcpServer peer;
+    if (!peer.listen(QHostAddress(TcpHost), DevicePort)) {
+        Fail(QStringLiteral("cannot listen on %1:%2").arg(TcpHost).arg(DevicePort));
+        return false;
+    }
+    auto *network = app.child<QCheckBox>(QStringLiteral("网络"));
+    if (!network->isChecked())
+        network->click();
+    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(TcpHost);
+    pressConnect(app);
+    const Fd windowPeer = peer.takeConnection();
+    if (!windowPeer.valid() || !WaitForConnectedCaption(app)) {
+        Fail(QStringLiteral("the window did not connect to %1:%2").arg(TcpHost).arg(DevicePort));
+        return false;
+    }
+    QTcpSocket floorSocket;
+    floorSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    floorSocket.connectToHost(TcpHost, DevicePort);
+    const Fd floorPeer = floorSocket.waitForConnected(2000) ? peer.takeConnection() : Fd();
+    if (!floorPeer.valid()) {
+        Fail(QStringLiteral("no floor connection to %1:%2").arg(TcpHost).arg(DevicePort));
+        return false;
+    }
+    KeyWriter floorWindow(floorSocket);
+    floorWindow.show();
+
+    // A key drives while a button of the active window has the focus.
+    if (!app.showActive()) {
+        Fail(QStringLiteral("the window did not become active"));
+        return false;
+    }
+    auto *about = app.child<QPushButton>(QStringLiteral("CmdAbout"));
+    about->setFocus();
+    for (int i = 0; i < options.warmup + options.presses; ++i) {
+        // Longer than a screen refresh: each press finds the log panel done
+        // with the last one, as an operator's press does.
+        QTest::qWait(KeyPauseMs);
+        app.window->activateWindow();
+        if (!waitUntilActive(app.window.get()))
+            return false;
+        const auto pressUs = TimeKey(app.window.get(), windowPeer.get(), "the window", result);
+        floorWindow.activateWindow();
+        if (!pressUs || !waitUntilActive(&floorWindow))
+            return false;
+        const auto floorUs = TimeKey(&floorWindow, floorPeer.get(), "the floor", result);
+        if (!floorUs)
+            return false;
+        if (i >= options.warmup) {
+            result.press.push_back(*pressUs);
+            result.floor.push_back(*floorUs);
+        }
+    }
+    result.notes << QStringLiteral("key: Up arrow, the focus on 关于; both over TCP to %1:%2, "
+                                   "the floor a bare window writing through QTcpSocket")
+                        .arg(TcpHost)
+                        .arg(DevicePort);
+    return true;
+}
+
 void PrintTable(const std::vector<Result> &results, const Options &options) {
-    std::printf("tarvelo press-to-wire latency: %d presses per transport after %d unmeasured, "
+    std::printf("tarvelo press-to-wire latency: %d presses per path after %d unmeasured, "
                 "%d processors\n",
                 options.presses, options.warmup, QThread::idealThreadCount());
     std::printf("%-9s %10s %10s %13s %10s %16s %9s\n", "transport", "median us", "p99 us",
@@ -210,16 +333,20 @@ void PrintTable(const std::vector<Result> &results, const Options &options) {
         const Spread press = SpreadOf(result.press);
         const Spread floor = SpreadOf(result.floor);
         const double over = press.p99 - floor.p99;
+        const bool met = result.transport == u"key" ? press.median - floor.median <= KeyGoalMarginUs
+                                                    : over <= GoalMarginUs;
         std::printf("%-9s %10.1f %10.1f %13.1f %10.1f %16.1f %9s\n", qPrintable(result.transport),
-                    press.median, press.p99, floor.median, floor.p99, over,
-                    over <= GoalMarginUs ? "yes" : "no");
+                    press.median, press.p99, floor.median, floor.p99, over, met ? "yes" : "no");
     }
-    std::printf("goal: p99 within %.0f us of the floor's p99\n", GoalMarginUs);
+    std::printf("goal: p99 within %.0f us of the floor's p99; key: median within %.0f us of "
+                "the floor's median\n",
+                GoalMarginUs, KeyGoalMarginUs);
     for (const Result &result : results) {
         for (const QString &note : result.notes)
             std::printf("%s\n", qPrintable(note));
-        std::printf("%s: %d of %zu press frames came in more than one read\n",
-                    qPrintable(result.transport), result.piecewise, result.press.size());
+        if (result.transport != u"key")
+            std::printf("%s: %d of %zu press frames came in more than one read\n",
+                        qPrintable(result.transport), result.piecewise, result.press.size());
     }
 }
 
@@ -236,7 +363,7 @@ std::optional<Options> ParseOptions(const QCoreApplication &app) {
                                     QStringLiteral("Unmeasured presses before them."),
                                     QStringLiteral("count"), QStringLiteral("50"));
     const QCommandLineOption only(QStringLiteral("only"),
-                                  QStringLiteral("Measure one transport: tcp or pty."),
+                                  QStringLiteral("Measure one path: tcp, pty or key."),
                                   QStringLiteral("transport"));
     parser.addOptions({presses, warmup, only});
     parser.process(app);
@@ -249,8 +376,9 @@ std::optional<Options> ParseOptions(const QCoreApplication &app) {
     const QString transport = parser.value(only);
     options.tcp = transport.isEmpty() || transport == u"tcp";
     options.pty = transport.isEmpty() || transport == u"pty";
+    options.key = transport.isEmpty() || transport == u"key";
     if (!pressesOk || options.presses < 1 || !warmupOk || options.warmup < 0 ||
-        (!options.tcp && !options.pty)) {
+        (!options.tcp && !options.pty && !options.key)) {
         Fail(QStringLiteral("bad arguments; see --help"));
         return std::nullopt;
     }
@@ -272,8 +400,8 @@ int main(int argc, char **argv) {
 
     std::vector<Result> results;
     bool allMeasured = true;
-    const std::pair<bool, bool (*)(const Options &, Result &)> runs[] = {{options->tcp, RunTcp},
-                                                                         {options->pty, RunPty}};
+    const std::pair<bool, bool (*)(const Options &, Result &)> runs[] = {
+        {options->tcp, RunTcp}, {options->pty, RunPty}, {options->key, RunKey}};
     for (const auto &[chosen, run] : runs) {
         if (!chosen)
             continue;

@@ -446,7 +446,8 @@ void CommandsTest::logShowsEverySentFrameAndClears() {
     QTest::mouseClick(lampOn, Qt::LeftButton);
     const QString entry = QStringLiteral("\r\n-->发送：FF 01 00 09 00 02 0C \r\n");
     QCOMPARE(app.window->commLog().text(), entry + entry);
-    QCOMPARE(display->toPlainText(), QString(entry + entry).replace("\r\n", "\n"));
+    // The panel takes what came within a screen refresh at its end.
+    QTRY_COMPARE(display->toPlainText(), QString(entry + entry).replace("\r\n", "\n"));
 
     for (int i = 2; i < 16; ++i)
         QTest::mouseClick(lampOn, Qt::LeftButton);
@@ -458,7 +459,7 @@ void CommandsTest::logShowsEverySentFrameAndClears() {
 
     QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdClearReceive")), Qt::LeftButton);
     QCOMPARE(app.window->commLog().text(), QString());
-    QCOMPARE(display->toPlainText(), QString());
+    QTRY_COMPARE(display->toPlainText(), QString());
 }
 
 void CommandsTest::clearDiscardsUnreadSerialInput() {

@@ -12,7 +12,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTimer>
@@ -52,6 +54,7 @@ private slots:
     void queryCarriesTheAddressAsItStandsAtEachFrame();
     void queryAnsweredByThePeerShowsBothAngles();
     void floodOfRepliesKeepsTheLogSmallAndTheClockTicking();
+    void logPanelShowsTheLogAsAWholeRedrawWouldAtEveryStep();
 };
 
 void FeedbackTest::serialReplyIsReadOnTheThirdTick() {
@@ -351,25 +354,135 @@ void FeedbackTest::floodOfRepliesKeepsTheLogSmallAndTheClockTicking() {
     AppFixture app;
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    QSignalSpy clockTicks(app.timer("TmrDateTime"), &QTimer::timeout);
+    // The clock runs at the real pace from 0.3 s before a second begins,
+    // and its tick comes at the start of each second.
+    app.clock.time = QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7, 700));
+    app.clock.running.start();
+    app.window->TmrDateTimeTick();
+    auto *time = app.child<QLineEdit>(QStringLiteral("TxtTime"));
+    QCOMPARE(time->text(), QStringLiteral("09:05:07"));
     qsizetype longest = 0;
     QObject::connect(&app.window->commLog(), &CommLog::textChanged,
                      [&](const QString &text) { longest = qMax(longest, text.size()); });
     const QByteArray reply = Hex("FF 01 00 59 23 28 A5");
-    QElapsedTimer flood;
-    flood.start();
     for (int burst = 0; burst < 60; ++burst) {
         peer.write(reply.repeated(250));
         QTest::qWait(10);
     }
-    // Counted while the replies pour in: the clock ticks every 100 ms.
-    const int ticks = int(clockTicks.count());
-    const int expected = int(flood.elapsed() / 100);
-    QVERIFY2(ticks >= expected / 2,
-             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(flood.elapsed())));
+    // The second that began while the replies poured in was shown then.
+    QVERIFY2(app.clock.running.elapsed() > 400, "the flood was too short to cross a second");
+    QCOMPARE(time->text(), QStringLiteral("09:05:08"));
     QTest::qWait(100);
     QVERIFY(longest < 512);
     QVERIFY(app.window->commLog().text().size() < 512);
+}
+
+// What a panel's text area shows; its frame is the window's.
+QImage Drawn(QPlainTextEdit *panel) {
+    return panel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QString AsShown(const QString &logText) {
+    return QString(logText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// A panel like the window's, drawn afresh from the whole text each time.
+class RedrawnPanel {
+public:
+    // A window of its own, shown: a hidden widget draws no text.
+    explicit RedrawnPanel(QPlainTextEdit *display) {
+        m_panel.setFont(display->font());
+        m_panel.resize(display->size());
+        m_panel.setHorizontalScrollBarPolicy(display->horizontalScrollBarPolicy());
+        m_panel.setVerticalScrollBarPolicy(display->verticalScrollBarPolicy());
+        m_panel.setReadOnly(true);
+        m_panel.setTextInteractionFlags(display->textInteractionFlags());
+        m_panel.setPalette(display->palette());
+        m_panel.setEnabled(display->isEnabled());
+        m_panel.show();
+    }
+    QImage show(const QString &logText) {
+        m_panel.setPlainText(AsShown(logText));
+        m_panel.verticalScrollBar()->setValue(m_panel.verticalScrollBar()->maximum());
+        return Drawn(&m_panel);
+    }
+    QPlainTextEdit m_panel;
+};
+
+// Each time the panel's text area is painted: does it hold the log's text?
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QPlainTextEdit *display, const CommLog &log)
+        : m_display(display)
+        , m_log(log) {
+        display->viewport()->installEventFilter(this);
+    }
+    int paints = 0;
+    int otherThanTheLog = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            otherThanTheLog += m_display->toPlainText() != AsShown(m_log.text());
+        }
+        return false;
+    }
+
+private:
+    QPlainTextEdit *m_display;
+    const CommLog &m_log;
+};
+
+void FeedbackTest::logPanelShowsTheLogAsAWholeRedrawWouldAtEveryStep() {
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    QVERIFY(app.showActive());
+    auto *display = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"));
+    RedrawnPanel redrawn(display);
+    const CommLog &log = app.window->commLog();
+    PaintWatch watch(display, log);
+    int step = 0;
+    // Once the panel has taken the change: drawn as the whole text would be.
+    const auto sameAsRedrawn = [&] {
+        ++step;
+        return QTest::qWaitFor([&] { return display->toPlainText() == AsShown(log.text()); }) &&
+               Drawn(display) == redrawn.show(log.text());
+    };
+    // Replies of every kind, long raw ones that wrap over lines, sent
+    // frames, the log emptied at the limit and by its button.
+    const QByteArray replies[] = {Hex("FF 01 00 59 23 28 A5"), Hex("FF 01 00 5B 00 05 61"),
+                                  Hex("FF 01 00 07 00 01 09").repeated(6),
+                                  Hex("FF 01 00 59 30 39 00"),
+                                  Hex("FF 01 00 07 00 01 09").repeated(3)};
+    for (int round = 0; round < 4; ++round) {
+        for (const QByteArray &reply : replies) {
+            const QString before = log.text();
+            peer.write(reply);
+            QTRY_VERIFY(log.text() != before);
+            QVERIFY2(sameAsRedrawn(), qPrintable(QStringLiteral("after step %1").arg(step)));
+        }
+        click(app, "开");
+        QVERIFY2(sameAsRedrawn(), qPrintable(QStringLiteral("after step %1").arg(step)));
+    }
+    click(app, "CmdClearReceive");
+    QVERIFY(sameAsRedrawn());
+    QCOMPARE(display->toPlainText(), QString());
+
+    // Replies faster than the screen refreshes while the operator moves the
+    // mouse over the buttons (each lights up): whenever the panel is painted
+    // it shows the log as it is then, and it ends with the log.
+    QWidget *buttons[] = {app.child<QPushButton>(QStringLiteral("开")),
+                          app.child<QPushButton>(QStringLiteral("关"))};
+    for (int reply = 0; reply < 300; ++reply) {
+        peer.write(replies[reply % 2]);
+        QTest::mouseMove(buttons[reply % 2]);
+        QTest::qWait(1);
+    }
+    QVERIFY(sameAsRedrawn());
+    QVERIFY(watch.paints > 0);
+    QCOMPARE(watch.otherThanTheLog, 0);
 }
 
 QTEST_MAIN(FeedbackTest)

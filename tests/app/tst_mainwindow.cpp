@@ -56,6 +56,8 @@ private slots:
     void labelTextStandsAtTheTopOfItsLine();
     void clockShowsDateAndTime_data();
     void clockShowsDateAndTime();
+    void clockTicksNextAtTheStartOfTheNextSecond_data();
+    void clockTicksNextAtTheStartOfTheNextSecond();
     void closeRequestsFromOutsideAreRefused();
     void exitEndsTheProgramAndWritesTheStateFiles();
     void aboutOpensOneWindowAndConfirmUnloadsIt();
@@ -291,6 +293,27 @@ void MainWindowTest::clockShowsDateAndTime() {
     app.window->TmrDateTimeTick();
     QCOMPARE(app.child<QLineEdit>(QStringLiteral("TxtDate"))->text(), date);
     QCOMPARE(app.child<QLineEdit>(QStringLiteral("TxtTime"))->text(), time);
+}
+
+void MainWindowTest::clockTicksNextAtTheStartOfTheNextSecond_data() {
+    QTest::addColumn<int>("millisecond");
+    QTest::addColumn<int>("interval");
+    // A millisecond past the second's start, never just before it.
+    QTest::newRow("at a second's start") << 0 << 1001;
+    QTest::newRow("a quarter into it") << 250 << 751;
+    QTest::newRow("just before the next") << 999 << 2;
+}
+
+void MainWindowTest::clockTicksNextAtTheStartOfTheNextSecond() {
+    QFETCH(int, millisecond);
+    QFETCH(int, interval);
+    AppFixture app;
+    app.clock.time = QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7, millisecond));
+    app.window->TmrDateTimeTick();
+    QCOMPARE(app.child<QLineEdit>(QStringLiteral("TxtTime"))->text(), QStringLiteral("09:05:07"));
+    QTimer *clock = app.timer("TmrDateTime");
+    QVERIFY(clock->isActive());
+    QCOMPARE(clock->interval(), interval);
 }
 
 void MainWindowTest::closeRequestsFromOutsideAreRefused() {

@@ -281,11 +281,12 @@ void StateFilesTest::fileNotReadAsItStandsIsKeptBeforeTheFirstSave() {
     QStringList files = StateFiles + QStringList{kept};
     files.sort();
     QCOMPARE(QDir(app.folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
-    // The log panel, as the operator sees it, says where.
-    const QString log = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"))->toPlainText();
-    QVERIFY2(log.contains(QStringLiteral("已保留原文件：") +
-                          QDir::toNativeSeparators(app.statePath(kept))),
-             qPrintable(log));
+    // The log panel, as the operator sees it (once the event loop is back),
+    // says where.
+    auto *panel = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"));
+    const QString notice =
+        QStringLiteral("已保留原文件：") + QDir::toNativeSeparators(app.statePath(kept));
+    QTRY_VERIFY2(panel->toPlainText().contains(notice), qPrintable(panel->toPlainText()));
 }
 
 void StateFilesTest::missingCodecLeavesTheOldFilesAndNamesThem() {

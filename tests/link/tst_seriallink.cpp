@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -59,6 +60,7 @@ private slots:
     void openTellsBusyFromEveryOtherFailure_data();
     void openTellsBusyFromEveryOtherFailure();
     void aDeviceTheUserMayNotOpenIsNotAllowedRatherThanBusy();
+    void aMissingDeviceIsTriedWithoutWritingALockFile();
     void searchListsFreeAndHeldPortsOnlyAndOpensNothing();
     void searchOnAThreadOfItsOwnFindsTheSameQuietlyAndOnce();
     void framesGoOutUnchangedAndArrivalsAreAnnounced();
@@ -219,6 +221,34 @@ void SerialLinkTest::openTellsBusyFromEveryOtherFailure() {
     QVERIFY(Configure(*m_link, device));
     QCOMPARE(m_link->open(), result);
     QCOMPARE(m_link->isOpen(), result == OpenResult::Opened);
+}
+
+// A port whose name is gone is opened again every second while its link is
+// being rebuilt: each try must not write (and sync) a lock file.
+void SerialLinkTest::aMissingDeviceIsTriedWithoutWritingALockFile() {
+    const QByteArray name =
+        "tarvelo-gone-" + QByteArray::number(QCoreApplication::applicationPid());
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    // Where Qt may keep its lock files.
+    for (const char *folder : {"/var/lock", "/run/lock", "/tmp"})
+        inotify_add_watch(watch, folder, IN_CREATE);
+    QVERIFY(Configure(*m_link, QStringLiteral("/dev/") + QLatin1String(name)));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QCOMPARE(m_link->open(), OpenResult::Failed);
+        QCOMPARE(m_link->openError(), QSerialPort::DeviceNotFoundError);
+    }
+    alignas(inotify_event) char events[64 * 1024];
+    bool lockWritten = false;
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+        for (char *at = events; at < events + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            lockWritten = lockWritten || (event->len > 0 && QByteArray(event->name).contains(name));
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    QVERIFY(!lockWritten);
 }
 
 void SerialLinkTest::aDeviceTheUserMayNotOpenIsNotAllowedRatherThanBusy() {

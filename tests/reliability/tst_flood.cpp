@@ -225,8 +225,9 @@ void FloodTest::floodOfRepliesLeavesTheWindowWorking() {
     flood.start(floodFd, burst, std::chrono::microseconds(pauseUs), FloodLength);
     QTRY_VERIFY_WITH_TIMEOUT(flood.finished(), 30000);
     const int ticksDuringFlood = clockTicks.count();
-    // The clock ticks every 100 ms; under the flood it may lag, not stop.
-    const int expectedTicks = int(floodTime.elapsed() / 100);
+    // The clock ticks at the start of each second; under the flood it may
+    // lag, not stop.
+    const int expectedTicks = int(floodTime.elapsed() / 1000);
     flood.join();
     const MemoryFigures after = processMemory();
 
@@ -236,7 +237,7 @@ void FloodTest::floodOfRepliesLeavesTheWindowWorking() {
           before.residentKb, after.residentKb, after.peakKb);
     QVERIFY(flood.replies() > 1000);
     QVERIFY(entries > 0);
-    QVERIFY2(ticksDuringFlood >= expectedTicks / 2,
+    QVERIFY2(ticksDuringFlood >= expectedTicks - 1,
              qPrintable(QStringLiteral("%1 of %2 ticks").arg(ticksDuringFlood).arg(expectedTicks)));
     QVERIFY2(longest < CommLog::Limit, qPrintable(QString::number(longest)));
     QCOMPARE(caption(app), DisconnectCaption);
@@ -303,7 +304,8 @@ void FloodTest::floodOfMegabyteChunksLeavesClockAndScheduleOnTime() {
           flood.replies() * 7 / (1 << 20), seconds, ticks, ticks / seconds, before.residentKb,
           after.residentKb, after.peakKb);
     QVERIFY(flood.replies() * 7 > 100 * 1024 * 1024);
-    QVERIFY2(ticks >= 9 * seconds, qPrintable(QString::number(ticks)));
+    // A tick at the start of each second, none of them lost to the flood.
+    QVERIFY2(ticks >= int(seconds) - 1, qPrintable(QString::number(ticks)));
     for (int row = 0; row < rowCount; ++row)
         QCOMPARE(app.window->scheduleModel().armedOn(row), QStringLiteral("0"));
     QCOMPARE(sent.count(Hex("FF 00 02 00 00 00 02")), 3 * rowCount);

@@ -208,9 +208,10 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
     QVERIFY(!app.window->serialLink().isOpen());
 
     // A port left open on a hung-up terminal would keep the event thread
-    // busy with its notifications; the clock must still get its turns.
+    // busy with its notifications; the clock must still get its turn, at
+    // the start of the next second.
     QSignalSpy clockTicks(app.timer("TmrDateTime"), &QTimer::timeout);
-    QTest::qWait(300);
+    QTest::qWait(1100);
     QVERIFY(clockTicks.count() > 0);
     QVERIFY(!app.timer("Rtimer")->isActive());
     QCOMPARE(app.window->receiveTickCount(), 0);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QPlainTextEdit;
+
+namespace tarvelo {
+
+class CommLog;
+
+// The log panel as a view of the log, its end in view. What the log adds
+// is added to what the panel holds, so an entry costs the layout of its own
+// lines, not of the whole text, and the panel scrolls by what came in.
+//
+// The panel takes the log's changes once the event loop is back, and at
+// most once a screen refresh: a change that comes within a refresh of the
+// last one taken waits for the end of that refresh, with any others that
+// come meanwhile, so a flood of replies costs a layout and a paint a
+// refresh rather than one a reply, and a frame that is sent is on its way
+// before the panel lays out its entry. Whenever the window is about to be
+// painted, the panel takes what waits first: what is painted is the log's
+// text of that moment.
+class LogPanel : public QObject {
+    Q_OBJECT
+public:
+    LogPanel(const CommLog &log, QPlainTextEdit &panel, QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void append(const QString &entry);
+    void empty();
+    void takeSoon();
+    void take();
+    int refreshMs() const;
+
+    QPlainTextEdit &m_panel;
+    QString m_waiting;      // entries not taken yet, with LF line ends
+    bool m_emptied = false; // the log was emptied since the panel last took its changes
+    QElapsedTimer m_sinceTaken;
+    QTimer m_refresh;
+};
+
+} // namespace tarvelo
