@@ -249,10 +249,10 @@ std::optional<double> TimeKey(QWidget *window, int peer, const char *who, Result
     static const QByteArray stop = FrameBytes(StopFrame(Address));
     const auto start = SteadyClock::now();
     QTest::keyPress(window, Qt::Key_Up);
-    const auto pressed = ReadFrame(peer, move.size());
+    const auto pressed = ReadExactly(peer, move.size(), FrameReadTimeoutMs);
     const double us = MicrosecondsSince(start);
     QTest::keyRelease(window, Qt::Key_Up);
-    if (pressed != move || ReadFrame(peer, stop.size()) != stop) {
+    if (pressed != move || ReadExactly(peer, stop.size(), FrameReadTimeoutMs) != stop) {
         Fail(QStringLiteral("%1: %2's frames did not arrive whole")
                  .arg(result.transport, QLatin1String(who)));
         return std::nullopt;

@@ -4,7 +4,7 @@
 // due (every armed time lies outside it), so every tick compares all the
 // rows and fires none, as on an ordinary day.
 
-#include "bench/latency/percentiles.h"
+#include "bench/support/percentiles.h"
 #include "schedule/schedulemodel.h"
 #include "schedule/scheduler.h"
 
