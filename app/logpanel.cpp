@@ -4,24 +4,17 @@
 
 #include <QEvent>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 
 namespace tarvelo {
 
-namespace {
-
-constexpr qreal AssumedRefreshRate = 60;
-
-} // namespace
-
 LogPanel::LogPanel(const CommLog &log, QPlainTextEdit &panel, QObject *parent)
     : QObject(parent)
     , m_panel(panel) {
-    m_refresh.setSingleShot(true);
-    m_refresh.setTimerType(Qt::PreciseTimer);
-    connect(&m_refresh, &QTimer::timeout, this, &LogPanel::take);
+    m_pace.setSingleShot(true);
+    m_pace.setTimerType(Qt::PreciseTimer);
+    connect(&m_pace, &QTimer::timeout, this, &LogPanel::take);
     connect(&log, &CommLog::appended, this, &LogPanel::append);
     connect(&log, &CommLog::emptied, this, &LogPanel::empty);
     // The window paints what changed on an update request.
@@ -29,8 +22,7 @@ LogPanel::LogPanel(const CommLog &log, QPlainTextEdit &panel, QObject *parent)
 }
 
 bool LogPanel::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::UpdateRequest && watched == m_panel.window() &&
-        m_refresh.isActive())
+    if (event->type() == QEvent::UpdateRequest && watched == m_panel.window() && m_pace.isActive())
         take();
     return false;
 }
@@ -47,17 +39,17 @@ void LogPanel::empty() {
 }
 
 // As soon as the event loop is back when the panel took nothing within the
-// last refresh, else at the refresh's end; before any paint in either case.
-// A frame that is sent is on its way before its entry is laid out.
+// last TakePaceMs, else at their end; before any paint in either case. A
+// frame that is sent is on its way before its entry is laid out.
 void LogPanel::takeSoon() {
-    if (m_refresh.isActive())
+    if (m_pace.isActive())
         return;
-    const qint64 since = m_sinceTaken.isValid() ? m_sinceTaken.elapsed() : refreshMs();
-    m_refresh.start(int(qMax<qint64>(0, refreshMs() - since)));
+    const qint64 since = m_sinceTaken.isValid() ? m_sinceTaken.elapsed() : TakePaceMs;
+    m_pace.start(int(qMax<qint64>(0, TakePaceMs - since)));
 }
 
 void LogPanel::take() {
-    m_refresh.stop();
+    m_pace.stop();
     m_sinceTaken.start();
     if (std::exchange(m_emptied, false))
         m_panel.clear();
@@ -67,13 +59,6 @@ void LogPanel::take() {
     end.movePosition(QTextCursor::End);
     end.insertText(std::exchange(m_waiting, QString()));
     m_panel.verticalScrollBar()->setValue(m_panel.verticalScrollBar()->maximum());
-}
-
-int LogPanel::refreshMs() const {
-    const QScreen *screen = m_panel.screen();
-    const qreal rate =
-        screen && screen->refreshRate() > 1 ? screen->refreshRate() : AssumedRefreshRate;
-    return qMax(1, qRound(1000 / rate));
 }
 
 } // namespace tarvelo

@@ -16,16 +16,20 @@ class CommLog;
 // lines, not of the whole text, and the panel scrolls by what came in.
 //
 // The panel takes the log's changes once the event loop is back, and at
-// most once a screen refresh: a change that comes within a refresh of the
-// last one taken waits for the end of that refresh, with any others that
-// come meanwhile, so a flood of replies costs a layout and a paint a
-// refresh rather than one a reply, and a frame that is sent is on its way
-// before the panel lays out its entry. Whenever the window is about to be
-// painted, the panel takes what waits first: what is painted is the log's
-// text of that moment.
+// most once in TakePaceMs: a change that comes within that time of the last
+// one taken waits for its end, with any others that come meanwhile. A change
+// after a quiet spell (a press, a query's answer) shows at once; a flood of
+// replies costs a layout and a paint every TakePaceMs rather than one a
+// reply, and a frame that is sent is on its way before the panel lays out
+// its entry. Whenever the window is about to be painted, the panel takes
+// what waits first: what is painted is the log's text of that moment.
 class LogPanel : public QObject {
     Q_OBJECT
 public:
+    // A tenth of a second: a change shown within it reads as immediate, and
+    // a flood at the line rate costs ten layouts and paints a second.
+    static constexpr int TakePaceMs = 100;
+
     LogPanel(const CommLog &log, QPlainTextEdit &panel, QObject *parent = nullptr);
 
 protected:
@@ -36,13 +40,12 @@ private:
     void empty();
     void takeSoon();
     void take();
-    int refreshMs() const;
 
     QPlainTextEdit &m_panel;
     QString m_waiting;      // entries not taken yet, with LF line ends
     bool m_emptied = false; // the log was emptied since the panel last took its changes
     QElapsedTimer m_sinceTaken;
-    QTimer m_refresh;
+    QTimer m_pace;
 };
 
 } // namespace tarvelo

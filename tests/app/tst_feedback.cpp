@@ -6,6 +6,7 @@
 #include "linkhelpers.h"
 #include "operatorinput.h"
 
+#include "app/logpanel.h"
 #include "link/networklink.h"
 #include "protocol/commlog.h"
 
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace tarvelo;
@@ -55,6 +57,7 @@ private slots:
     void queryAnsweredByThePeerShowsBothAngles();
     void floodOfRepliesKeepsTheLogSmallAndTheClockTicking();
     void logPanelShowsTheLogAsAWholeRedrawWouldAtEveryStep();
+    void logPanelShowsALoneReplyAtOnceAndAFloodAtItsPace();
 };
 
 void FeedbackTest::serialReplyIsReadOnTheThirdTick() {
@@ -482,6 +485,49 @@ void FeedbackTest::logPanelShowsTheLogAsAWholeRedrawWouldAtEveryStep() {
     }
     QVERIFY(sameAsRedrawn());
     QVERIFY(watch.paints > 0);
+    QCOMPARE(watch.otherThanTheLog, 0);
+}
+
+// A reply after a quiet spell is shown at the next turn of the event loop;
+// replies a few milliseconds apart are laid out and painted at the panel's
+// pace, many at a time, not one by one.
+void FeedbackTest::logPanelShowsALoneReplyAtOnceAndAFloodAtItsPace() {
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    QVERIFY(app.showActive());
+    auto *display = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"));
+    const CommLog &log = app.window->commLog();
+    const QByteArray reply = Hex("FF 01 00 59 23 28 A5");
+    QTest::qWait(2 * LogPanel::TakePaceMs);
+
+    QSignalSpy deliveries(&app.window->networkLink(), &NetworkLink::dataArrived);
+    peer.write(reply);
+    QVERIFY(deliveries.wait());
+    // No time to speak of passes here: a take put off to the pace's end
+    // would not come.
+    for (int turn = 0; turn < 5 && display->toPlainText() != AsShown(log.text()); ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(display->toPlainText(), AsShown(log.text()));
+
+    PaintWatch watch(display, log);
+    int edits = 0;
+    QObject::connect(display->document(), &QTextDocument::contentsChanged, [&] { ++edits; });
+    int entries = 0;
+    QObject::connect(&log, &CommLog::textChanged, [&] { ++entries; });
+    QElapsedTimer flood;
+    flood.start();
+    while (flood.elapsed() < 1000) {
+        peer.write(reply);
+        QTest::qWait(5);
+    }
+    QTRY_COMPARE(display->toPlainText(), AsShown(log.text()));
+    // A take a pace, and one at each of the clock's new texts, which paint
+    // the window: each is an emptying and an insertion at most.
+    const qint64 takes = flood.elapsed() / LogPanel::TakePaceMs + 1 + 2;
+    QVERIFY2(entries >= 2 * takes, qPrintable(QString::number(entries)));
+    QVERIFY2(watch.paints <= takes, qPrintable(QString::number(watch.paints)));
+    QVERIFY2(edits <= 2 * takes, qPrintable(QString::number(edits)));
     QCOMPARE(watch.otherThanTheLog, 0);
 }
 
