@@ -51,14 +51,25 @@ void LogPanel::takeSoon() {
 void LogPanel::take() {
     m_pace.stop();
     m_sinceTaken.start();
-    if (std::exchange(m_emptied, false))
-        m_panel.clear();
-    if (m_waiting.isEmpty())
+    const bool emptied = std::exchange(m_emptied, false);
+    if (!emptied && m_waiting.isEmpty())
         return;
-    QTextCursor end(m_panel.document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(std::exchange(m_waiting, QString()));
+    // The whole text area is painted anew with what came: scrolling it to
+    // the end while it is updated would lay out, for the scroll's distance,
+    // every line it passes over and shift the picture that is then painted
+    // over. With its updates held, only the lines that are shown are laid
+    // out, once.
+    QWidget *area = m_panel.viewport();
+    area->setUpdatesEnabled(false);
+    if (emptied)
+        m_panel.clear();
+    if (!m_waiting.isEmpty()) {
+        QTextCursor end(m_panel.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(std::exchange(m_waiting, QString()));
+    }
     m_panel.verticalScrollBar()->setValue(m_panel.verticalScrollBar()->maximum());
+    area->setUpdatesEnabled(true);
 }
 
 } // namespace tarvelo

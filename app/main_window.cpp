@@ -160,7 +160,7 @@ void MainWindow::connectLink() {
     // each TCP delivery is a chunk. Either reaches the decoder the same way.
     connect(m_serial.get(), &SerialLink::bytesWaiting, m_gatherer.get(),
             &ReceiveGatherer::dataReceived);
-    connect(c.receiveTimer, &QTimer::timeout, m_gatherer.get(), &ReceiveGatherer::tick);
+    connect(c.receiveTimer, &QTimer::timeout, m_gatherer.get(), &ReceiveGatherer::readTickDue);
     const DeviceLink *links[] = {m_serial.get(), m_network.get()};
     for (const DeviceLink *link : links)
         connect(link, &DeviceLink::dataArrived, this, &MainWindow::decodeChunk);

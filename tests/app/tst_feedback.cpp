@@ -43,6 +43,7 @@ class FeedbackTest : public QObject {
 private slots:
     void serialReplyIsReadOnTheThirdTick();
     void secondDataEventDuringGatheringDoesNotRestartTheCount();
+    void serialChunkWakesTheGatheringOnce();
     void networkDeliveriesAreDecodedOneByOne();
     void angleReplyTooLongForOneKeepsOnlyItsLabel_data();
     void angleReplyTooLongForOneKeepsOnlyItsLabel();
@@ -93,6 +94,21 @@ void FeedbackTest::secondDataEventDuringGatheringDoesNotRestartTheCount() {
     app.window->RtimerTick();
     // Both replies form one chunk: the pan entry only.
     QCOMPARE(app.window->commLog().text(), panEntry("123.45"));
+}
+
+// At the real pace the read comes on the third tick of Rtimer, and the
+// timer wakes the program for that tick alone.
+void FeedbackTest::serialChunkWakesTheGatheringOnce() {
+    AppFixture app;
+    PtyPair pty;
+    QVERIFY(connectSerial(app, pty));
+    QSignalSpy ticks(app.timer("Rtimer"), &QTimer::timeout);
+    QVERIFY(pty.writeMaster(Hex("FF 01 00 59 23 28 A5")));
+    QTRY_COMPARE(app.window->commLog().text(), panEntry("90"));
+    QCOMPARE(ticks.count(), 1);
+    QVERIFY(!app.timer("Rtimer")->isActive());
+    QCOMPARE(app.timer("Rtimer")->interval(), 10);
+    QCOMPARE(app.window->receiveTickCount(), 0);
 }
 
 void FeedbackTest::networkDeliveriesAreDecodedOneByOne() {
