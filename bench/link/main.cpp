@@ -82,7 +82,7 @@ void Print(const char *what, std::vector<double> ms, double goalMs) {
 
 // From the press to a status other than the one before it.
 double PressToStatus(Bench &bench, const QString &port, const QString &host) {
-    const QString before = bench.controller.view().status;
+    const LinkStatus before = bench.controller.view().status;
     QElapsedTimer timer;
     timer.start();
     bench.controller.press(port, host);

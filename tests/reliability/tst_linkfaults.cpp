@@ -163,9 +163,9 @@ void LinkFaultsTest::deviceHangingUpIsConnectedAgainByItself() {
     }
 
     QTRY_COMPARE(whileRebuilt.size(), 3);
-    QCOMPARE(whileRebuilt, (QStringList{DisconnectCaption,
-                                        QStringLiteral("连接中断，正在重新连接 %1").arg(FirstHost),
-                                        QStringLiteral("0")})); // its beginning in view
+    QCOMPARE(whileRebuilt,
+             (QStringList{DisconnectCaption, FirstHost + QStringLiteral(" 中断，正在重连"),
+                          QStringLiteral("0")})); // its beginning in view
     QTRY_COMPARE(app.window->linkController().state(), State::NetworkConnected);
     QCOMPARE(caption(app), DisconnectCaption);
     QCOMPARE(status(app), QStringLiteral("已连接到 : ") + FirstHost);
@@ -192,7 +192,8 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
     auto first = std::make_unique<PtyPair>();
     QVERIFY(first->ok());
     const QString closedStatus = closedStatusOf(*first);
-    const QString lostStatus = QStringLiteral("串口断开，正在重新打开 %1").arg(portNameOf(*first));
+    // Its number goes to whoever asks next: the port is not opened again.
+    const QString lostStatus = portNameOf(*first) + QStringLiteral(" 已消失，不再重新打开");
     QVERIFY(connectSerial(app, *first));
     if (gathering) {
         // The receive timer has started on a reply whose read comes too late.
