@@ -108,6 +108,9 @@ LinkController::LinkController(SerialLink &serial, NetworkLink &network, Timing 
     connect(&m_network, &NetworkLink::lost, this, &LinkController::onNetworkLost);
     connect(&m_serial, &SerialLink::lost, this, &LinkController::onSerialLost);
     m_retry.setSingleShot(true);
+    // A coarse timer may fire early by a twentieth of its time: the pause
+    // after a brief link is a lower bound.
+    m_retry.setTimerType(Qt::PreciseTimer);
     connect(&m_retry, &QTimer::timeout, this, &LinkController::attemptRebuild);
 }
 

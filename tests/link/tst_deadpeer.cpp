@@ -4,42 +4,27 @@
 // everything sent to it, as a cable cut beyond a switch does.
 
 #include "link/linkcontroller.h"
+#include "link/linkstatus.h"
 #include "link/networklink.h"
 #include "link/seriallink.h"
 #include "link/tcpliveness.h"
+#include "netns.h"
 
-#include <QProcess>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
-#include <sched.h>
-
 using namespace tarvelo;
+using namespace tarvelo::testing;
 using State = LinkController::State;
 
 namespace {
 
 const QString DeviceHost = QStringLiteral("127.0.20.10");
 
-// Empty when it ran, else what it said.
-QString Ip(const QStringList &arguments) {
-    QProcess ip;
-    ip.start(QStringLiteral("ip"), arguments);
-    if (!ip.waitForFinished(5000))
-        return QStringLiteral("ip did not run: ") + ip.errorString();
-    if (ip.exitStatus() != QProcess::NormalExit || ip.exitCode() != 0)
-        return QString::fromLocal8Bit(ip.readAllStandardError()).trimmed();
-    return QString();
-}
-
 // Set by main before anything else runs.
 QString g_whyNoNamespace;
-
-QString RuleFor(const QString &host, const char *verb) {
-    return Ip({QStringLiteral("rule"), QString::fromLatin1(verb), QStringLiteral("pref"),
-               QStringLiteral("0"), QStringLiteral("to"), host, QStringLiteral("blackhole")});
-}
 
 } // namespace
 
@@ -55,33 +40,31 @@ private slots:
 void DeadPeerTest::initTestCase() {
     if (!g_whyNoNamespace.isEmpty())
         QSKIP(qPrintable(g_whyNoNamespace));
-    // The rule for the silent address must come before the local table,
-    // which holds the rule of the lowest number.
-    QCOMPARE(Ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
-                 QStringLiteral("up")}),
-             QString());
-    QCOMPARE(Ip({QStringLiteral("rule"), QStringLiteral("add"), QStringLiteral("pref"),
-                 QStringLiteral("1"), QStringLiteral("lookup"), QStringLiteral("local")}),
-             QString());
-    QCOMPARE(Ip({QStringLiteral("rule"), QStringLiteral("del"), QStringLiteral("pref"),
-                 QStringLiteral("0")}),
-             QString());
+    QCOMPARE(PrepareLoopback(), QString());
 }
 
 // A case that failed half-way leaves the address silent otherwise.
 void DeadPeerTest::cleanup() {
     if (g_whyNoNamespace.isEmpty())
-        RuleFor(DeviceHost, "del");
+        SilenceAddress(DeviceHost, false);
 }
 
 void DeadPeerTest::aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt_data() {
-    QTest::addColumn<bool>("sending");
-    QTest::newRow("idle link") << false;
-    QTest::newRow("frames going out") << true;
+    // The seconds after the silence began at which a frame goes out.
+    QTest::addColumn<QList<int>>("framesAt");
+    QList<int> everySecond;
+    for (int second = 1; second < 30; ++second)
+        everySecond << second;
+    QTest::newRow("idle link") << QList<int>{};
+    QTest::newRow("frames going out") << everySecond;
+    // A frame into probes already under way.
+    QTest::newRow("one frame after 1 s") << QList<int>{1};
+    QTest::newRow("one frame after 11 s") << QList<int>{11};
+    QTest::newRow("one frame after 17 s") << QList<int>{17};
 }
 
 void DeadPeerTest::aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt() {
-    QFETCH(bool, sending);
+    QFETCH(QList<int>, framesAt);
     QTcpServer device;
     QVERIFY(device.listen(QHostAddress(DeviceHost), DevicePort));
     SerialLink serial;
@@ -100,19 +83,35 @@ void DeadPeerTest::aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt() {
     QVERIFY(first->waitForReadyRead(5000));
     QCOMPARE(first->readAll(), lampOn);
 
-    // The device falls silent. Frames keep going out, or nothing does.
-    QCOMPARE(RuleFor(DeviceHost, "add"), QString());
-    QTimer frames;
-    connect(&frames, &QTimer::timeout, [&] { network.send(lampOn); });
-    if (sending)
-        frames.start(1000);
-    QVERIFY(lost.wait(int(std::chrono::milliseconds(TcpLiveness::DeadPeerNoticed).count())));
-    frames.stop();
+    // The device falls silent. Frames go out at their seconds; until the
+    // loss is noticed the status says the link is up.
+    QCOMPARE(SilenceAddress(DeviceHost, true), QString());
+    QElapsedTimer silence;
+    silence.start();
+    QStringList statuses;
+    QTimer seconds;
+    int secondsSilent = 0;
+    connect(&seconds, &QTimer::timeout, [&] {
+        ++secondsSilent;
+        if (controller.state() != State::NetworkConnected)
+            return;
+        statuses << LinkStatusText(controller.view().status).whole();
+        if (framesAt.contains(secondsSilent))
+            network.send(lampOn);
+    });
+    seconds.start(1000);
+    const qint64 limit = std::chrono::milliseconds(TcpLiveness::DeadPeerNoticed).count();
+    QVERIFY(lost.wait(int(limit)));
+    const qint64 noticed = silence.elapsed();
+    seconds.stop();
+    qInfo("noticed after %lld ms", noticed);
+    QVERIFY2(noticed < limit, qPrintable(QString::number(noticed)));
     QCOMPARE(controller.state(), State::NetworkRebuilding);
     QCOMPARE(lost, (QList<QVariantList>{{DeviceHost}}));
+    QCOMPARE(statuses, QStringList(statuses.size(), QStringLiteral("已连接到 : ") + DeviceHost));
 
     // The device answers again: the link is made again and takes frames.
-    QCOMPARE(RuleFor(DeviceHost, "del"), QString());
+    QCOMPARE(SilenceAddress(DeviceHost, false), QString());
     QVERIFY(restored.wait(20000));
     QCOMPARE(controller.state(), State::NetworkConnected);
     QTcpSocket *second = device.nextPendingConnection();
@@ -124,10 +123,8 @@ void DeadPeerTest::aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt() {
 }
 
 int main(int argc, char *argv[]) {
-    // Before any thread exists; the rules made here vanish with the process.
-    if (unshare(CLONE_NEWNET) != 0)
-        g_whyNoNamespace = QStringLiteral("no network namespace of its own (needs root): ") +
-                           QString::fromLocal8Bit(strerror(errno));
+    // Before any thread exists.
+    g_whyNoNamespace = EnterNetworkNamespaceOfItsOwn();
     QCoreApplication app(argc, argv);
     DeadPeerTest test;
     QTEST_SET_MAIN_SOURCE_PATH

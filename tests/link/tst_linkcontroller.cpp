@@ -7,7 +7,9 @@
 #include "link/seriallink.h"
 #include "pty.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -81,9 +83,9 @@ QString Ticks(const LinkView &view) {
 // the pauses unvaried, so that the status names a time known beforehand.
 LinkController::Timing QuickTiming() {
     LinkController::Timing timing;
-    timing.answerTimeout = std::chrono::milliseconds(300);
-    timing.serialRetry = std::chrono::milliseconds(100);
-    timing.network.unanswered = std::chrono::milliseconds(100);
+    timing.answerTimeout = std::chrono::milliseconds(200);
+    timing.serialRetry = std::chrono::milliseconds(50);
+    timing.network.unanswered = std::chrono::milliseconds(50);
     timing.network.afterBriefLink = std::chrono::milliseconds(1000);
     timing.network.jitter = 0;
     timing.briefLink = std::chrono::milliseconds(500);
@@ -244,6 +246,11 @@ private slots:
     void linkActiveSetFromOutsideMovesTheState();
     void aDeviceThatGoesAwayAndReturnsIsConnectedAgainAndTakesFrames();
     void disconnectWhileRetryingEndsTheRetries();
+    void eachChangeIsToldOnceWithItsPeer_data();
+    void eachChangeIsToldOnceWithItsPeer();
+    void aDeviceAwayForLongIsReachedSoonAfterItAnswersAgain();
+    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAfterALongerPause();
+    void theStatusSaysWhenTheNextAttemptComes();
     void aDeviceThatHangsUpAtOnceGetsNoConnectedMessage();
     void aPortBehindALinkIsOpenedAgainWhereTheLinkNowPoints();
     void aPortTheUserMayNotOpenStallsAndSaysHowToGetPermission();
@@ -600,9 +607,141 @@ void LinkControllerTest::disconnectWhileRetryingEndsTheRetries() {
     // connection came.
     QVERIFY(bench.server.listen(QHostAddress(DeviceHost), DevicePort));
     QSignalSpy connections(&bench.server, &QTcpServer::newConnection);
-    QVERIFY(!connections.wait(10 * int(QuickTiming().network.unanswered.count())));
+    QVERIFY(!connections.wait(4 * int(QuickTiming().network.unanswered.count())));
     QCOMPARE(bench.controller.state(), State::NetworkReady);
     QCOMPARE(bench.network.socket()->state(), QAbstractSocket::UnconnectedState);
+}
+
+// What the controller told, one line a signal, in the words of the rows below.
+class Told : public QObject {
+public:
+    explicit Told(LinkController &controller) {
+        const auto line = [this](const char *what) {
+            return [this, what](const QString &peer) {
+                lines << QString::fromLatin1(what) + u' ' + peer;
+            };
+        };
+        connect(&controller, &LinkController::linkConnected, this, line("connected"));
+        connect(&controller, &LinkController::linkLost, this, line("lost"));
+        connect(&controller, &LinkController::linkRestored, this, line("restored"));
+        connect(&controller, &LinkController::linkTakenDown, this, line("takenDown"));
+        connect(&controller, &LinkController::errorOccurred, this,
+                [this](LinkError error, const QString &peer) {
+                    lines << QStringLiteral("error ") +
+                                 QString::fromLatin1(
+                                     QMetaEnum::fromType<LinkError>().valueToKey(int(error))) +
+                                 u' ' + peer;
+                });
+    }
+    QStringList lines;
+};
+
+void LinkControllerTest::eachChangeIsToldOnceWithItsPeer_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("told");
+    const QString live = DeviceHost;
+    QTest::newRow("serial connect and disconnect")
+        << "serial press press" << QStringList{"connected {free}", "takenDown {free}"};
+    QTest::newRow("missing port") << "serial port:missing press"
+                                  << QStringList{"error PortMissing {missing}"};
+    QTest::newRow("busy port") << "serial port:busy press" << QStringList{"error PortBusy {busy}"};
+    QTest::newRow("name that is no port")
+        << "serial port:ab press" << QStringList{"error PortNameInvalid ab"};
+    QTest::newRow("refused") << "serial network host:silent press refused"
+                             << QStringList{"error Refused " + SilentHost};
+    QTest::newRow("host that is no address") << "serial network host:not-an-address press"
+                                             << QStringList{"error HostInvalid not-an-address"};
+    QTest::newRow("lost, rebuilt, taken down")
+        << "serial network press accept drop accept press"
+        << QStringList{"connected " + live, "lost " + live, "error ClosedByDevice " + live,
+                       "restored " + live, "takenDown " + live};
+    QTest::newRow("rebuilding ended by the operator")
+        << "serial network press accept stop drop press"
+        << QStringList{"connected " + live, "lost " + live, "error ClosedByDevice " + live,
+                       "takenDown " + live};
+    QTest::newRow("rebuilding ended by a device number")
+        << "serial network press accept stop drop device"
+        << QStringList{"connected " + live, "lost " + live, "error ClosedByDevice " + live,
+                       "takenDown " + live};
+    QTest::newRow("an attempt dropped by a device number is no link")
+        << "serial network press device" << QStringList{};
+    QTest::newRow("port lost and given up")
+        << "serial press unplug press"
+        << QStringList{"connected {free}", "lost {free}", "error PortFailed {free}",
+                       "takenDown {free}"};
+}
+
+void LinkControllerTest::eachChangeIsToldOnceWithItsPeer() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, told);
+    Bench &bench = *m_bench;
+    const Told tellings(bench.controller);
+    for (const QString &step : script.split(u' '))
+        QVERIFY2(bench.run(step), qPrintable(step));
+    for (QString &line : told)
+        line = bench.expand(line);
+    QCOMPARE(tellings.lines, told);
+}
+
+void LinkControllerTest::aDeviceAwayForLongIsReachedSoonAfterItAnswersAgain() {
+    Bench &bench = *m_bench;
+    QSignalSpy failures(&bench.network, &NetworkLink::attemptFailed);
+    for (const char *step : {"serial", "network", "press", "accept", "stop", "drop"})
+        QVERIFY2(bench.run(QString::fromLatin1(step)), step);
+    // Away for many attempts: the pauses between them do not grow.
+    QVERIFY(QTest::qWaitFor([&] { return failures.count() >= 5; }, 5000));
+    QElapsedTimer back;
+    back.start();
+    QVERIFY(bench.server.listen(QHostAddress(DeviceHost), DevicePort));
+    QVERIFY(bench.waitForState(State::NetworkConnected));
+    const qint64 pause = QuickTiming().network.unanswered.count();
+    QVERIFY2(back.elapsed() < 10 * pause, qPrintable(QString::number(back.elapsed())));
+}
+
+void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAfterALongerPause() {
+    LinkController::Timing timing = QuickTiming();
+    timing.network.afterBriefLink = std::chrono::milliseconds(200);
+    m_bench.reset();
+    m_bench = std::make_unique<Bench>(timing);
+    Bench &bench = *m_bench;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> accepted;
+    connect(&bench.server, &QTcpServer::newConnection, this, [&] {
+        accepted << clock.elapsed();
+        bench.device->close();
+    });
+    QList<QDateTime> nextTries;
+    connect(&bench.controller, &LinkController::viewChanged, this, [&](const LinkView &view) {
+        if (view.status.nextTry.isValid())
+            nextTries << view.status.nextTry;
+    });
+    bench.controller.networkClicked(true);
+    bench.controller.press(QString(), DeviceHost);
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 4; }, 5000));
+
+    const qint64 longer = timing.network.afterBriefLink.count();
+    // The loss of the operator's link is tried again at once; from then on
+    // each link made again only to be dropped waits the longer pause.
+    QVERIFY(accepted[1] - accepted[0] < longer);
+    QVERIFY2(accepted[2] - accepted[1] >= longer, qPrintable(QString::number(accepted[2])));
+    QVERIFY2(accepted[3] - accepted[2] >= longer, qPrintable(QString::number(accepted[3])));
+    QCOMPARE(nextTries.value(0), Now.addMSecs(longer));
+}
+
+void LinkControllerTest::theStatusSaysWhenTheNextAttemptComes() {
+    LinkController::Timing timing = QuickTiming();
+    timing.network.unanswered = std::chrono::seconds(3);
+    m_bench.reset();
+    m_bench = std::make_unique<Bench>(timing);
+    Bench &bench = *m_bench;
+    QSignalSpy failures(&bench.network, &NetworkLink::attemptFailed);
+    for (const char *step : {"serial", "network", "press", "accept", "stop", "drop"})
+        QVERIFY2(bench.run(QString::fromLatin1(step)), step);
+    // The first attempt comes at once, and is refused.
+    QCOMPARE(StatusOf(bench.controller), DeviceHost + QStringLiteral(" 中断，正在重连"));
+    QVERIFY(failures.wait(5000));
+    QCOMPARE(StatusOf(bench.controller), DeviceHost + QStringLiteral(" 中断，09:05:10 重连"));
 }
 
 void LinkControllerTest::aDeviceThatHangsUpAtOnceGetsNoConnectedMessage() {
