@@ -150,6 +150,7 @@ void AppJournalTest::aJournalThatCannotBeWrittenIsNamedInABoxOfItsOwn() {
     QVERIFY(app.showActive());
     auto *notice = app.child<QLineEdit>(QStringLiteral("TxtJournal"));
     auto *status = app.child<QLineEdit>(QStringLiteral("TxtStatus"));
+    QVERIFY(notice && status);
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 3000);
     const QString folder = QDir::toNativeSeparators(app.folder.filePath(Journal::FolderName));
     QCOMPARE(notice->toolTip(), UnwritableStatus + QStringLiteral("：") + folder);

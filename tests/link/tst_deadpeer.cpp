@@ -1,7 +1,12 @@
-// A device that goes silent without closing the connection: no FIN, no
-// reset, nothing at all. The test program runs in a network namespace of
-// its own, where a routing rule can make one loopback address swallow
-// everything sent to it, as a cable cut beyond a switch does.
+// Devices that go silent or go away, and the pace at which the link is
+// rebuilt. A device that vanishes without closing the connection (no FIN,
+// no reset, nothing at all) is noticed within half a minute, also while
+// frames go out to it; a device away for a while is reached again within
+// seconds of its return, however long it was away; a device that takes each
+// connection only to drop it is not knocked at without pause. The test
+// program runs in a network namespace of its own, where a routing rule can
+// make the device's address swallow everything sent to it, as a cable cut
+// beyond a switch does.
 
 #include "link/linkcontroller.h"
 #include "link/linkstatus.h"
@@ -11,6 +16,7 @@
 #include "netns.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -26,6 +32,23 @@ const QString DeviceHost = QStringLiteral("127.0.20.10");
 // Set by main before anything else runs.
 QString g_whyNoNamespace;
 
+QString StatusOf(const LinkController &controller) {
+    return LinkStatusText(controller.view().status).whole();
+}
+
+// The operator connects to the device; its side of the connection, or
+// null when the link did not come up.
+QTcpSocket *ConnectTo(QTcpServer &device, LinkController &controller) {
+    controller.networkClicked(true);
+    controller.press(QString(), DeviceHost);
+    if (!device.waitForNewConnection(5000))
+        return nullptr;
+    QTcpSocket *accepted = device.nextPendingConnection();
+    const bool up =
+        QTest::qWaitFor([&] { return controller.state() == State::NetworkConnected; }, 5000);
+    return up ? accepted : nullptr;
+}
+
 } // namespace
 
 class DeadPeerTest : public QObject {
@@ -35,6 +58,9 @@ private slots:
     void cleanup();
     void aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt_data();
     void aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt();
+    void aDeviceBackAfterAnOutageIsReachedWithinSecondsOfItsReturn_data();
+    void aDeviceBackAfterAnOutageIsReachedWithinSecondsOfItsReturn();
+    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainHalfAMinuteApart();
 };
 
 void DeadPeerTest::initTestCase() {
@@ -72,11 +98,9 @@ void DeadPeerTest::aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt() {
     LinkController controller(serial, network);
     QSignalSpy lost(&controller, &LinkController::linkLost);
     QSignalSpy restored(&controller, &LinkController::linkRestored);
-    controller.networkClicked(true);
-    controller.press(QString(), DeviceHost);
-    QVERIFY(device.waitForNewConnection(5000));
-    QTcpSocket *first = device.nextPendingConnection();
-    QTRY_COMPARE(controller.state(), State::NetworkConnected);
+    QSignalSpy errors(&controller, &LinkController::errorOccurred);
+    QTcpSocket *first = ConnectTo(device, controller);
+    QVERIFY(first);
 
     const QByteArray lampOn("\xFF\x01\x00\x09\x00\x02\x0C", 7);
     QVERIFY(network.send(lampOn));
@@ -95,7 +119,7 @@ void DeadPeerTest::aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt() {
         ++secondsSilent;
         if (controller.state() != State::NetworkConnected)
             return;
-        statuses << LinkStatusText(controller.view().status).whole();
+        statuses << StatusOf(controller);
         if (framesAt.contains(secondsSilent))
             network.send(lampOn);
     });
@@ -108,6 +132,7 @@ void DeadPeerTest::aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt() {
     QVERIFY2(noticed < limit, qPrintable(QString::number(noticed)));
     QCOMPARE(controller.state(), State::NetworkRebuilding);
     QCOMPARE(lost, (QList<QVariantList>{{DeviceHost}}));
+    QCOMPARE(errors, (QList<QVariantList>{{QVariant::fromValue(LinkError::NoAnswer), DeviceHost}}));
     QCOMPARE(statuses, QStringList(statuses.size(), QStringLiteral("已连接到 : ") + DeviceHost));
 
     // The device answers again: the link is made again and takes frames.
@@ -120,6 +145,90 @@ void DeadPeerTest::aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt() {
     QVERIFY(second->waitForReadyRead(5000));
     QCOMPARE(second->readAll(), lampOn);
     QCOMPARE(lost.count(), 1);
+}
+
+void DeadPeerTest::aDeviceBackAfterAnOutageIsReachedWithinSecondsOfItsReturn_data() {
+    QTest::addColumn<bool>("silent"); // the attempts are refused, or go unanswered
+    QTest::newRow("refused while away") << false;
+    QTest::newRow("silent while away") << true;
+}
+
+void DeadPeerTest::aDeviceBackAfterAnOutageIsReachedWithinSecondsOfItsReturn() {
+    QFETCH(bool, silent);
+    QTcpServer device;
+    QVERIFY(device.listen(QHostAddress(DeviceHost), DevicePort));
+    SerialLink serial;
+    NetworkLink network;
+    LinkController controller(serial, network);
+    QSignalSpy lost(&controller, &LinkController::linkLost);
+    QSignalSpy restored(&controller, &LinkController::linkRestored);
+    QTcpSocket *first = ConnectTo(device, controller);
+    QVERIFY(first);
+
+    // The device server goes away, and with it its listener.
+    device.close();
+    first->close();
+    QVERIFY(lost.wait(5000));
+    if (silent)
+        QCOMPARE(SilenceAddress(DeviceHost, true), QString());
+    // Long enough for growing pauses to have grown well past five seconds.
+    QTest::qWait(20000);
+    QCOMPARE(controller.state(), State::NetworkRebuilding);
+    const QString whileAway = StatusOf(controller);
+
+    QElapsedTimer back;
+    back.start();
+    QVERIFY(device.listen(QHostAddress(DeviceHost), DevicePort));
+    if (silent)
+        QCOMPARE(SilenceAddress(DeviceHost, false), QString());
+    QVERIFY(restored.wait(40000));
+    qInfo("back after %lld ms", back.elapsed());
+    QVERIFY2(back.elapsed() < 5000, qPrintable(QString::number(back.elapsed())));
+    // Meanwhile the status said when the next attempt comes.
+    static const QRegularExpression waiting(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(DeviceHost) +
+                                            QStringLiteral(" 中断，\\d\\d:\\d\\d:\\d\\d 重连")));
+    QVERIFY2(waiting.match(whileAway).hasMatch(), qPrintable(whileAway));
+    QCOMPARE(StatusOf(controller), QStringLiteral("已连接到 : ") + DeviceHost);
+}
+
+void DeadPeerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainHalfAMinuteApart() {
+    QTcpServer device;
+    QVERIFY(device.listen(QHostAddress(DeviceHost), DevicePort));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> accepted;
+    connect(&device, &QTcpServer::newConnection, this, [&] {
+        accepted << clock.elapsed();
+        device.nextPendingConnection()->close();
+    });
+    SerialLink serial;
+    NetworkLink network;
+    LinkController controller(serial, network);
+    QDateTime waitingUntil;
+    QDateTime saidAt;
+    connect(&controller, &LinkController::viewChanged, this, [&](const LinkView &view) {
+        if (waitingUntil.isNull() && view.status.nextTry.isValid()) {
+            waitingUntil = view.status.nextTry;
+            saidAt = QDateTime::currentDateTime();
+        }
+    });
+    controller.networkClicked(true);
+    controller.press(QString(), DeviceHost);
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 4; }, 90000));
+    controller.press(QString(), DeviceHost);
+
+    qInfo("accepted at %s ms", qPrintable([&] {
+              QStringList times;
+              for (const qint64 at : accepted)
+                  times << QString::number(at);
+              return times.join(u' ');
+          }()));
+    // The operator's link is lost and tried again at once; each link made
+    // again only to be dropped waits half a minute before the next.
+    for (qsizetype i = 2; i < accepted.size(); ++i)
+        QVERIFY2(accepted[i] - accepted[i - 1] >= 30000, qPrintable(QString::number(i)));
+    QVERIFY(saidAt.secsTo(waitingUntil) >= 29);
 }
 
 int main(int argc, char *argv[]) {
