@@ -700,7 +700,7 @@ void LinkControllerTest::aDeviceAwayForLongIsReachedSoonAfterItAnswersAgain() {
 
 void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAfterALongerPause() {
     LinkController::Timing timing = QuickTiming();
-    timing.network.afterBriefLink = std::chrono::milliseconds(200);
+    timing.network.afterBriefLink = std::chrono::milliseconds(150);
     m_bench.reset();
     m_bench = std::make_unique<Bench>(timing);
     Bench &bench = *m_bench;
