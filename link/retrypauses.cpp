@@ -13,14 +13,17 @@ RetryPauses::RetryPauses()
 
 RetryPauses::RetryPauses(Limits limits, std::function<double()> spread)
     : m_limits(limits)
-    , m_spread(std::move(spread)) {}
+    , m_spread(std::move(spread))
+    , m_afterBrief(limits.afterBriefLink) {}
 
 std::chrono::milliseconds RetryPauses::afterFailedAttempt() {
     return varied(m_limits.unanswered, std::clamp(m_spread(), -1.0, 1.0));
 }
 
 std::chrono::milliseconds RetryPauses::afterBriefLink() {
-    return varied(m_limits.afterBriefLink, std::abs(std::clamp(m_spread(), -1.0, 1.0)));
+    const std::chrono::milliseconds pause = m_afterBrief;
+    m_afterBrief = std::min(pause * 2, m_limits.longestAfterBriefLinks);
+    return varied(pause, std::abs(std::clamp(m_spread(), -1.0, 1.0)));
 }
 
 std::chrono::milliseconds RetryPauses::varied(std::chrono::milliseconds pause,

@@ -8,7 +8,8 @@
 //  - a device server away for 5 and 40 s, its attempts refused: from its
 //    return to the link being up again (goal: 5 s, whatever the outage);
 //  - a device that takes each connection and drops it at once: the time
-//    between the attempts (half a minute after the first one again);
+//    between the attempts (at once, then from a second doubling to half a
+//    minute);
 //  - a device that falls silent without closing (idle, a frame every
 //    second, or one frame 1, 11 or 17 s into the silence): from the silence
 //    to the loss (goal: 30 s). Only where the program may have a network
@@ -199,7 +200,7 @@ int main(int argc, char *argv[]) {
     });
     sinceFirst.start();
     bench.controller.press({}, ListeningHost);
-    WaitFor([&] { return dropped.size() >= 4; }, 120000);
+    WaitFor([&] { return dropped.size() >= 8; }, 120000);
     bench.controller.press({}, ListeningHost);
     QObject::disconnect(dropping);
     for (size_t i = 1; i < dropped.size(); ++i)

@@ -3,7 +3,8 @@
 // no reset, nothing at all) is noticed within half a minute, also while
 // frames go out to it; a device away for a while is reached again within
 // seconds of its return, however long it was away; a device that takes each
-// connection only to drop it is not knocked at without pause. The test
+// connection only to drop it is knocked at less and less often, down to once
+// in half a minute. The test
 // program runs in a network namespace of its own, where a routing rule can
 // make the device's address swallow everything sent to it, as a cable cut
 // beyond a switch does.
@@ -60,7 +61,7 @@ private slots:
     void aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt();
     void aDeviceBackAfterAnOutageIsReachedWithinSecondsOfItsReturn_data();
     void aDeviceBackAfterAnOutageIsReachedWithinSecondsOfItsReturn();
-    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainHalfAMinuteApart();
+    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater();
 };
 
 void DeadPeerTest::initTestCase() {
@@ -192,7 +193,7 @@ void DeadPeerTest::aDeviceBackAfterAnOutageIsReachedWithinSecondsOfItsReturn() {
     QCOMPARE(StatusOf(controller), QStringLiteral("已连接到 : ") + DeviceHost);
 }
 
-void DeadPeerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainHalfAMinuteApart() {
+void DeadPeerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater() {
     QTcpServer device;
     QVERIFY(device.listen(QHostAddress(DeviceHost), DevicePort));
     QElapsedTimer clock;
@@ -205,17 +206,15 @@ void DeadPeerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainHalfAMinuteAp
     SerialLink serial;
     NetworkLink network;
     LinkController controller(serial, network);
-    QDateTime waitingUntil;
-    QDateTime saidAt;
+    // How far ahead the status put the next attempt, each time it said.
+    QList<qint64> saidAhead;
     connect(&controller, &LinkController::viewChanged, this, [&](const LinkView &view) {
-        if (waitingUntil.isNull() && view.status.nextTry.isValid()) {
-            waitingUntil = view.status.nextTry;
-            saidAt = QDateTime::currentDateTime();
-        }
+        if (view.status.nextTry.isValid())
+            saidAhead << QDateTime::currentDateTime().msecsTo(view.status.nextTry);
     });
     controller.networkClicked(true);
     controller.press(QString(), DeviceHost);
-    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 4; }, 90000));
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 8; }, 90000));
     controller.press(QString(), DeviceHost);
 
     qInfo("accepted at %s ms", qPrintable([&] {
@@ -225,10 +224,12 @@ void DeadPeerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainHalfAMinuteAp
               return times.join(u' ');
           }()));
     // The operator's link is lost and tried again at once; each link made
-    // again only to be dropped waits half a minute before the next.
+    // again only to be dropped waits longer, from a second to half a minute.
+    const qint64 pauses[] = {1000, 2000, 4000, 8000, 16000, 30000};
     for (qsizetype i = 2; i < accepted.size(); ++i)
-        QVERIFY2(accepted[i] - accepted[i - 1] >= 30000, qPrintable(QString::number(i)));
-    QVERIFY(saidAt.secsTo(waitingUntil) >= 29);
+        QVERIFY2(accepted[i] - accepted[i - 1] >= pauses[i - 2], qPrintable(QString::number(i)));
+    QVERIFY(saidAhead.size() >= 6);
+    QVERIFY2(saidAhead[5] >= 29000, qPrintable(QString::number(saidAhead[5])));
 }
 
 int main(int argc, char *argv[]) {

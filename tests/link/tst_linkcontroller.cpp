@@ -86,7 +86,8 @@ LinkController::Timing QuickTiming() {
     timing.answerTimeout = std::chrono::milliseconds(200);
     timing.serialRetry = std::chrono::milliseconds(50);
     timing.network.unanswered = std::chrono::milliseconds(50);
-    timing.network.afterBriefLink = std::chrono::milliseconds(1000);
+    timing.network.afterBriefLink = std::chrono::milliseconds(40);
+    timing.network.longestAfterBriefLinks = std::chrono::milliseconds(160);
     timing.network.jitter = 0;
     timing.briefLink = std::chrono::milliseconds(500);
     return timing;
@@ -249,7 +250,7 @@ private slots:
     void eachChangeIsToldOnceWithItsPeer_data();
     void eachChangeIsToldOnceWithItsPeer();
     void aDeviceAwayForLongIsReachedSoonAfterItAnswersAgain();
-    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAfterALongerPause();
+    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater();
     void theStatusSaysWhenTheNextAttemptComes();
     void aDeviceThatHangsUpAtOnceGetsNoConnectedMessage();
     void aPortBehindALinkIsOpenedAgainWhereTheLinkNowPoints();
@@ -698,11 +699,7 @@ void LinkControllerTest::aDeviceAwayForLongIsReachedSoonAfterItAnswersAgain() {
     QVERIFY2(back.elapsed() < 10 * pause, qPrintable(QString::number(back.elapsed())));
 }
 
-void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAfterALongerPause() {
-    LinkController::Timing timing = QuickTiming();
-    timing.network.afterBriefLink = std::chrono::milliseconds(150);
-    m_bench.reset();
-    m_bench = std::make_unique<Bench>(timing);
+void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater() {
     Bench &bench = *m_bench;
     QElapsedTimer clock;
     clock.start();
@@ -718,15 +715,18 @@ void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAft
     });
     bench.controller.networkClicked(true);
     bench.controller.press(QString(), DeviceHost);
-    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 4; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 6; }, 5000));
 
-    const qint64 longer = timing.network.afterBriefLink.count();
     // The loss of the operator's link is tried again at once; from then on
-    // each link made again only to be dropped waits the longer pause.
-    QVERIFY(accepted[1] - accepted[0] < longer);
-    QVERIFY2(accepted[2] - accepted[1] >= longer, qPrintable(QString::number(accepted[2])));
-    QVERIFY2(accepted[3] - accepted[2] >= longer, qPrintable(QString::number(accepted[3])));
-    QCOMPARE(nextTries.value(0), Now.addMSecs(longer));
+    // each link made again only to be dropped waits longer, up to the
+    // longest pause.
+    const RetryPauses::Limits limits = QuickTiming().network;
+    QVERIFY(accepted[1] - accepted[0] < limits.afterBriefLink.count());
+    const qint64 pauses[] = {40, 80, 160, 160};
+    for (qsizetype i = 2; i < accepted.size(); ++i)
+        QVERIFY2(accepted[i] - accepted[i - 1] >= pauses[i - 2], qPrintable(QString::number(i)));
+    QCOMPARE(nextTries.mid(0, 4), (QList<QDateTime>{Now.addMSecs(40), Now.addMSecs(80),
+                                                    Now.addMSecs(160), Now.addMSecs(160)}));
 }
 
 void LinkControllerTest::theStatusSaysWhenTheNextAttemptComes() {
