@@ -32,6 +32,7 @@
 #include "state/statestore.h"
 #include "widgets/centrewindow.h"
 #include "widgets/choicelist.h"
+#include "widgets/statusline.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,7 +69,9 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     , m_linkJournal(std::make_unique<LinkJournal>(*m_journal))
     , m_serial(std::make_unique<SerialLink>())
     , m_network(std::make_unique<NetworkLink>())
-    , m_controller(std::make_unique<LinkController>(*m_serial, *m_network))
+    , m_controller(
+          std::make_unique<LinkController>(*m_serial, *m_network, LinkController::Timing{},
+                                           [clock = services.clock] { return clock->now(); }))
     , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log))
     , m_notSent(std::make_unique<NotSentNotices>(*m_log))
     , m_schedule(std::make_unique<ScheduleModel>()) {
@@ -287,12 +290,9 @@ void MainWindow::Load() {
     m_controller->setLinkActive(false);
     m_serial->ConfigureSerialPort(c.portList->currentText(), DeviceLine.speed, DeviceLine.parity,
                                   DeviceLine.dataBits, DeviceLine.stopBits);
-    c.switchOn->hide();
-    c.switchOff->show();
-    c.serialBox->setChecked(true); // runs its handler: Serial ready
-    c.networkBox->setChecked(false);
-    c.host->setEnabled(false);
-    c.portList->setEnabled(true);
+    // 串口 ticked: Serial ready. The transport controls show the view this
+    // announces.
+    m_controller->serialClicked(true);
     c.display->setEnabled(false);
 
     c.address->setCurrentIndex(0);
@@ -455,10 +455,8 @@ void MainWindow::showLinkView(const LinkView &view) {
     c.switchOn->setVisible(view.switchOn);
     c.switchOff->setVisible(!view.switchOn);
     c.connectButton->setText(view.caption);
-    c.status->setText(view.status);
-    // A status wider than the box shows its beginning, where it says what
-    // happened, rather than its tail.
-    c.status->setCursorPosition(0);
+    const StatusText status = LinkStatusText(view.status);
+    c.status->showStatus(status.before, status.peer, status.after);
 }
 
 void MainWindow::pressConnect() {
@@ -531,32 +529,24 @@ void MainWindow::connectJournal() {
         if (outcome == SendOutcome::Sent)
             m_journal->record(JournalEvent::Sent(frame, origin));
     });
-    // Told once; the link's next status takes the place again.
+    // In a place of its own: the status box is the link's.
     connect(m_journal.get(), &Journal::unwritable, this, [this](const QString &folder) {
-        m_controls.status->setText(
-            QStringLiteral("日志无法写入：%1").arg(QDir::toNativeSeparators(folder)));
+        m_controls.journalNotice->showStatus(QStringLiteral("日志无法写入："),
+                                             QDir::toNativeSeparators(folder));
+        m_controls.journalNotice->show();
     });
-    // Connected after the link's own handlers: the stop that goes out before
-    // the operator takes the link down is journalled on that link.
-    connect(m_controller.get(), &LinkController::aboutToTakeDown, this,
-            [this] { m_linkJournal->takenDown(); });
-    connect(m_controller.get(), &LinkController::stateChanged, this, &MainWindow::recordLinkState);
-}
-
-// A state with the link up names its peer; any other state after one that
-// was up, without the operator taking it down, is a loss.
-void MainWindow::recordLinkState() {
-    switch (m_controller->state()) {
-    case LinkController::State::SerialOpen:
-        m_linkJournal->connected(m_serial->displayName());
-        break;
-    case LinkController::State::NetworkConnected:
-        m_linkJournal->connected(m_network->peerName());
-        break;
-    default:
-        m_linkJournal->lost();
-        break;
-    }
+    // The take-down comes after the link's own handlers of aboutToTakeDown:
+    // the stop that goes out before it is journalled on that link.
+    const LinkController *link = m_controller.get();
+    LinkJournal *record = m_linkJournal.get();
+    const auto journalled = [this, link, record](auto signal,
+                                                 void (LinkJournal::*line)(const QString &)) {
+        connect(link, signal, this, [link, record, line] { (record->*line)(link->peerAddress()); });
+    };
+    journalled(&LinkController::linkConnected, &LinkJournal::connected);
+    journalled(&LinkController::linkLost, &LinkJournal::lost);
+    journalled(&LinkController::linkRestored, &LinkJournal::restored);
+    journalled(&LinkController::linkTakenDown, &LinkJournal::takenDown);
 }
 
 // ---- Schedule -------------------------------------------------------------

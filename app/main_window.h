@@ -122,9 +122,9 @@ private:
 
     void decodeChunk(const QByteArray &chunk);
 
-    // The journal's view of the link: up (with its peer), lost, taken down.
+    // What the journal records of the window's parts: the frames sent, the
+    // link's ups and downs, and where it says that it cannot be written.
     void connectJournal();
-    void recordLinkState();
 
     ScheduleEditor &editor();
     void rowDoubleClicked(int row);

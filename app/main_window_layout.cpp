@@ -13,6 +13,7 @@
 #include "widgets/fonts.h"
 #include "widgets/linelabel.h"
 #include "widgets/onelinevalidator.h"
+#include "widgets/statusline.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,9 +76,9 @@ QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption,
     return widget;
 }
 
-QLineEdit *statusBox(QWidget *parent, const QString &name, const QRect &geometry,
-                     Qt::Alignment alignment) {
-    auto *widget = place<QLineEdit>(parent, name, geometry);
+template<class W = QLineEdit>
+W *statusBox(QWidget *parent, const QString &name, const QRect &geometry, Qt::Alignment alignment) {
+    auto *widget = place<W>(parent, name, geometry);
     widget->setReadOnly(true);
     widget->setFocusPolicy(Qt::NoFocus);
     widget->setAlignment(alignment);
@@ -284,8 +285,14 @@ QGroupBox *BuildStatusBar(QWidget *window, MainWindowControls &c) {
     // Beside 关于, on the row the window's own matters keep.
     c.startAtLogin = place<QCheckBox>(box, QStringLiteral("ChkStartAtLogin"), {72, 16, 100, 25});
     c.startAtLogin->setText(QStringLiteral("登录时启动"));
-    c.status = statusBox(box, QStringLiteral("TxtStatus"), {8, 48, 225, 25}, Qt::AlignLeft);
+    c.status =
+        statusBox<StatusLine>(box, QStringLiteral("TxtStatus"), {8, 48, 225, 25}, Qt::AlignLeft);
     c.banner = picture(box, QStringLiteral("Image1"), {408, 13, 150, 60});
+    // The journal's own word, on the status line's row between the picture
+    // and the date; shown only once there is something to say.
+    c.journalNotice =
+        statusBox<StatusLine>(box, QStringLiteral("TxtJournal"), {566, 48, 250, 25}, Qt::AlignLeft);
+    c.journalNotice->hide();
     c.date = statusBox(box, QStringLiteral("TxtDate"), {824, 48, 105, 25}, Qt::AlignCenter);
     c.time = statusBox(box, QStringLiteral("TxtTime"), {928, 48, 81, 25}, Qt::AlignCenter);
     c.exit = button(box, QStringLiteral("CmdExit"), QStringLiteral("退出程序"), {944, 16, 65, 25});

@@ -16,6 +16,7 @@ namespace tarvelo {
 class ChoiceList;
 class DirectionButton;
 class ScheduleList;
+class StatusLine;
 
 // A button of the direction pad and the direction bits it drives.
 struct PadButton {
@@ -67,13 +68,14 @@ struct MainWindowControls {
     QPushButton *cruise = nullptr; // 中
 
     // 瞎搞区
-    QPushButton *about = nullptr;      // CmdAbout
-    QCheckBox *startAtLogin = nullptr; // ChkStartAtLogin
-    QLineEdit *status = nullptr;       // TxtStatus
-    QLabel *banner = nullptr;          // Image1
-    QLineEdit *date = nullptr;         // TxtDate
-    QLineEdit *time = nullptr;         // TxtTime
-    QPushButton *exit = nullptr;       // CmdExit
+    QPushButton *about = nullptr;        // CmdAbout
+    QCheckBox *startAtLogin = nullptr;   // ChkStartAtLogin
+    StatusLine *status = nullptr;        // TxtStatus: the link's
+    QLabel *banner = nullptr;            // Image1
+    StatusLine *journalNotice = nullptr; // TxtJournal: the journal's, when it cannot be written
+    QLineEdit *date = nullptr;           // TxtDate
+    QLineEdit *time = nullptr;           // TxtTime
+    QPushButton *exit = nullptr;         // CmdExit
 
     QTimer *clockTimer = nullptr;   // TmrDateTime
     QTimer *receiveTimer = nullptr; // Rtimer

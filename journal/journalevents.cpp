@@ -85,29 +85,19 @@ QString Ended() {
 } // namespace JournalEvent
 
 void LinkJournal::connected(const QString &peer) {
-    if (m_state == State::Up)
-        return;
-    m_journal.record(
-        (m_state == State::Lost ? QStringLiteral("链路恢复 ") : QStringLiteral("链路接通 ")) +
-        peer);
-    m_state = State::Up;
-    m_peer = peer;
-}
-
-void LinkJournal::takenDown() {
-    if (m_state == State::Down)
-        return;
-    m_journal.record(QStringLiteral("链路断开 ") + m_peer);
-    m_state = State::Down;
+    m_journal.record(QStringLiteral("链路接通 ") + peer);
 }
 
 void LinkJournal::lost(const QString &peer) {
-    if (m_state != State::Up)
-        return;
-    if (!peer.isEmpty())
-        m_peer = peer;
-    m_journal.record(QStringLiteral("链路中断 ") + m_peer);
-    m_state = State::Lost;
+    m_journal.record(QStringLiteral("链路中断 ") + peer);
+}
+
+void LinkJournal::restored(const QString &peer) {
+    m_journal.record(QStringLiteral("链路恢复 ") + peer);
+}
+
+void LinkJournal::takenDown(const QString &peer) {
+    m_journal.record(QStringLiteral("链路断开 ") + peer);
 }
 
 } // namespace tarvelo

@@ -40,32 +40,25 @@ QString Ended();
 
 } // namespace JournalEvent
 
-// The link's ups and downs as journal lines, one per change whichever
-// signal brings it: several signals may tell of the same change (the link
-// controller's state, a loss reported by the link), and only the first
-// writes a line. A peer is the port ("ttyUSB0") or the address with its
-// port ("192.168.1.7:4196").
+// The link's ups and downs as journal lines, one for each that the link
+// tells of. A peer is the port ("ttyUSB0") or the address with its port
+// ("192.168.1.7:4196").
 class LinkJournal {
 public:
     explicit LinkJournal(Journal &journal)
         : m_journal(journal) {}
 
-    // The link carries frames to `peer`: "链路接通", or "链路恢复" after a loss.
+    // The operator's connect brought the link up: "链路接通".
     void connected(const QString &peer);
-    // The operator is taking the link down: "链路断开".
-    void takenDown();
-    // The link went away by itself: "链路中断", naming the peer it had
-    // unless another is given.
-    void lost(const QString &peer = QString());
-    // The link is back after a loss: "链路恢复" (as connected()).
-    void restored(const QString &peer) { connected(peer); }
+    // The link went away by itself: "链路中断".
+    void lost(const QString &peer);
+    // The link is back after a loss: "链路恢复".
+    void restored(const QString &peer);
+    // The operator took the link down, up or being rebuilt: "链路断开".
+    void takenDown(const QString &peer);
 
 private:
-    enum class State { Down, Up, Lost };
-
     Journal &m_journal;
-    State m_state = State::Down;
-    QString m_peer;
 };
 
 } // namespace tarvelo

@@ -10,63 +10,51 @@ namespace {
 
 using State = LinkController::State;
 
-const QString SerialReadyStatus = QStringLiteral("串口已就绪");
-const QString NetworkReadyStatus = QStringLiteral("网络已就绪");
-const QString NetworkDownStatus = QStringLiteral("连接已断开...");
-const QString DeviceChangedStatus = QStringLiteral("设备已断开连接");
-const QString ConnectedToPrefix = QStringLiteral("已连接到 : ");
-const QString PortOpenedInfix = QStringLiteral("，已打开，");
-const QString PortClosedSuffix = QStringLiteral("，已关闭");
 const QString PortBusySuffix = QStringLiteral("已被其它程序打开，请选择其它串口！");
 // Where serial devices belong to the group dialout, as on Debian.
 const QString NoPermissionMessage =
     QStringLiteral("当前用户无权打开串口 %1！请将用户加入 dialout 组"
                    "（sudo usermod -aG dialout $USER），注销并重新登录后再连接。");
 
-// While a lost link is rebuilt, with the host or the port.
-const QString NetworkRebuildingStatus = QStringLiteral("连接中断，正在重新连接 %1");
-const QString SerialRebuildingStatus = QStringLiteral("串口断开，正在重新打开 %1");
-
-// Why the operator's connect failed.
-const QString PortFailedStatus = QStringLiteral("无法打开串口 %1：%2");
-const QString PortNameInvalidStatus = QStringLiteral("无法打开串口：“%1”不是有效的串口名");
-const QString NoPortStatus = QStringLiteral("无法打开串口：未选择串口");
-const QString HostFailedStatus = QStringLiteral("无法连接到 %1：%2");
-const QString HostInvalidStatus = QStringLiteral("无法连接：“%1”不是有效的 IP 地址");
-const QString NoHostStatus = QStringLiteral("无法连接：未填写 IP 地址");
-
-const QString NotASerialPortReason = QStringLiteral("不是可用的串口设备");
-
-QString PortFailure(SerialLink::OpenResult result, QSerialPort::SerialPortError error) {
+LinkError PortError(SerialLink::OpenResult result, QSerialPort::SerialPortError error) {
     switch (result) {
     case SerialLink::OpenResult::Busy:
-        return QStringLiteral("已被其它程序打开");
+        return LinkError::PortBusy;
     case SerialLink::OpenResult::NotAllowed:
-        return QStringLiteral("当前用户无权访问");
+        return LinkError::PortNotAllowed;
     case SerialLink::OpenResult::Failed:
     case SerialLink::OpenResult::Opened:
         break;
     }
     if (error == QSerialPort::DeviceNotFoundError)
-        return QStringLiteral("串口不存在");
-    return NotASerialPortReason;
+        return LinkError::PortMissing;
+    return LinkError::NotASerialPort;
 }
 
-QString HostFailure(QAbstractSocket::SocketError error) {
+LinkError NetworkError(QAbstractSocket::SocketError error) {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("连接被拒绝");
+        return LinkError::Refused;
     case QAbstractSocket::NetworkError:
-        return QStringLiteral("网络不可达");
+        return LinkError::Unreachable;
     case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("设备无应答");
+        return LinkError::NoAnswer;
     case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("连接被设备关闭");
+        return LinkError::ClosedByDevice;
     case QAbstractSocket::SocketAccessError:
-        return QStringLiteral("无权访问网络");
+        return LinkError::NetworkNotAllowed;
     default:
-        return QStringLiteral("网络错误");
+        return LinkError::NetworkFailed;
     }
+}
+
+LinkStatus Status(LinkStatus::Kind kind, const QString &peer = {},
+                  LinkError error = LinkError::None) {
+    LinkStatus status;
+    status.kind = kind;
+    status.peer = peer;
+    status.error = error;
+    return status;
 }
 
 LinkKind LinkKindOf(State state) {
@@ -100,17 +88,29 @@ bool IsReady(State state) {
 } // namespace
 
 LinkController::LinkController(SerialLink &serial, NetworkLink &network, QObject *parent)
+    : LinkController(
+          serial, network, Timing{}, [] { return QDateTime::currentDateTime(); }, parent) {}
+
+LinkController::LinkController(SerialLink &serial, NetworkLink &network, Timing timing, Now now,
+                               QObject *parent)
     : QObject(parent)
     , m_serial(serial)
-    , m_network(network) {
+    , m_network(network)
+    , m_timing(timing)
+    , m_now(std::move(now))
+    , m_pauses(timing.network) {
     // Nothing is ticked on screen until the window's start-up ticks 串口,
     // which announces the whole view.
     m_publishedView.caption = ConnectCaption;
+    m_network.setAnswerTimeout(m_timing.answerTimeout);
     connect(&m_network, &NetworkLink::connected, this, &LinkController::onNetworkConnected);
     connect(&m_network, &NetworkLink::attemptFailed, this, &LinkController::onNetworkAttemptFailed);
     connect(&m_network, &NetworkLink::lost, this, &LinkController::onNetworkLost);
     connect(&m_serial, &SerialLink::lost, this, &LinkController::onSerialLost);
     m_retry.setSingleShot(true);
+    // A coarse timer may fire early by a twentieth of its time: the pause
+    // after a brief link is a lower bound.
+    m_retry.setTimerType(Qt::PreciseTimer);
     connect(&m_retry, &QTimer::timeout, this, &LinkController::attemptRebuild);
 }
 
@@ -124,6 +124,14 @@ bool LinkController::linkActive() const {
 
 bool LinkController::linkUp() const {
     return IsUp(m_state);
+}
+
+QString LinkController::peerAddress() const {
+    return kind() == LinkKind::Network ? m_peerAddress : m_serial.displayName();
+}
+
+QString LinkController::peer() const {
+    return kind() == LinkKind::Network ? m_host : m_serial.displayName();
 }
 
 DeviceLink *LinkController::connectedLink() const {
@@ -162,6 +170,7 @@ LinkView LinkController::view() const {
 void LinkController::setLinkActive(bool active) {
     // Both transports end closed whatever the state, as at the exit. An up
     // link is taken down as by the operator, not lost.
+    const bool held = linkUp() || IsRebuilding(m_state);
     if (!active && linkUp())
         emit aboutToTakeDown();
     if (!active) {
@@ -172,6 +181,7 @@ void LinkController::setLinkActive(bool active) {
         return;
     if (!active) {
         setState(kind() == LinkKind::Serial ? State::SerialReady : State::NetworkReady);
+        tellTakenDown(held);
     } else {
         // Asked for and not up, as after a connect that failed silently.
         setState(kind() == LinkKind::Serial ? State::SerialStalled : State::NetworkConnecting);
@@ -207,25 +217,34 @@ void LinkController::networkClicked(bool ticked) {
 void LinkController::deviceNumberSelected() {
     if (kind() != LinkKind::Network)
         return;
+    const bool held = linkUp() || IsRebuilding(m_state);
     if (linkUp())
         emit aboutToTakeDown();
     m_network.close();
     m_portListEnabledAfterDeviceChange = true;
-    m_status = DeviceChangedStatus;
+    m_status = Status(LinkStatus::Kind::DeviceChanged);
     setState(State::NetworkReady);
+    tellTakenDown(held);
 }
 
 void LinkController::disconnectPress() {
+    const bool held = linkUp() || IsRebuilding(m_state);
     m_network.close();
     if (kind() == LinkKind::Serial) {
-        m_status = m_serial.displayName() + PortClosedSuffix;
+        m_status = Status(LinkStatus::Kind::PortClosed, m_serial.displayName());
         m_serial.close();
         m_hostEnabledAfterSerialDisconnect = true;
         setState(State::SerialReady);
     } else {
-        m_status = NetworkDownStatus;
+        m_status = Status(LinkStatus::Kind::NetworkDown);
         setState(State::NetworkReady);
     }
+    tellTakenDown(held);
+}
+
+void LinkController::tellTakenDown(bool wasHeld) {
+    if (wasHeld)
+        emit linkTakenDown(peer());
 }
 
 // A failure ends the press where it failed: the link stays asked for
@@ -235,37 +254,39 @@ void LinkController::connectSerial(const QString &portName) {
     if (!m_serial.SetSerialPortSettings(portName, DeviceLine.speed, DeviceLine.parity,
                                         DeviceLine.dataBits, DeviceLine.stopBits)) {
         if (portName.trimmed().isEmpty())
-            m_status = NoPortStatus;
+            connectFailed(State::SerialStalled, LinkError::NoPortChosen, {});
         else if (PortNames::DeviceFor(portName).isEmpty())
-            m_status = PortNameInvalidStatus.arg(portName);
+            connectFailed(State::SerialStalled, LinkError::PortNameInvalid, portName);
         else
-            m_status = PortFailedStatus.arg(PortNames::DisplayName(portName), NotASerialPortReason);
-        setState(State::SerialStalled);
+            connectFailed(State::SerialStalled, LinkError::NotASerialPort,
+                          PortNames::DisplayName(portName));
         return;
     }
     const SerialLink::OpenResult result = m_serial.open();
-    if (result != SerialLink::OpenResult::Opened)
-        m_status =
-            PortFailedStatus.arg(m_serial.displayName(), PortFailure(result, m_serial.openError()));
+    const LinkError error = PortError(result, m_serial.openError());
     switch (result) {
     case SerialLink::OpenResult::Busy:
-        publishView();
+        // Nothing else changes: the next press connects.
+        connectFailed(m_state, error, m_serial.displayName());
         emit message(m_serial.displayName() + PortBusySuffix);
         return;
     case SerialLink::OpenResult::NotAllowed:
         // A failure like any other, but one the operator can mend.
-        setState(State::SerialStalled);
+        connectFailed(State::SerialStalled, error, m_serial.displayName());
         emit message(NoPermissionMessage.arg(m_serial.displayName()));
         return;
     case SerialLink::OpenResult::Failed:
-        setState(State::SerialStalled);
+        connectFailed(State::SerialStalled, error, m_serial.displayName());
         return;
     case SerialLink::OpenResult::Opened:
         break;
     }
-    m_status = m_serial.displayName() + PortOpenedInfix + m_serial.lineSettings();
+    m_status = Status(LinkStatus::Kind::PortOpened, m_serial.displayName());
+    m_status.lineSettings = m_serial.lineSettings();
     m_serialMessageUp = true;
+    m_upIsRestored = false;
     setState(State::SerialOpen);
+    emit linkConnected(m_serial.displayName());
     emit message(ConnectedMessage);
     // The operator has closed the message; the port may have been lost
     // meanwhile, and the view follows whatever state it is in now.
@@ -276,38 +297,49 @@ void LinkController::connectSerial(const QString &portName) {
 // Whether the request is refused at once or fails later, the link stays
 // asked for with the caption "连   接"; the status says why it failed.
 void LinkController::connectNetwork(const QString &host) {
-    if (m_network.connectTo(host, DevicePort)) {
-        m_host = host;
-        m_serial.close();
-    } else {
-        m_status = host.trimmed().isEmpty() ? NoHostStatus : HostInvalidStatus.arg(host);
+    if (!m_network.connectTo(host, DevicePort)) {
+        connectFailed(State::NetworkConnecting,
+                      host.trimmed().isEmpty() ? LinkError::NoHost : LinkError::HostInvalid, host);
+        return;
     }
+    m_host = host;
+    m_serial.close();
     setState(State::NetworkConnecting);
+}
+
+void LinkController::connectFailed(State state, LinkError error, const QString &peer) {
+    m_status = Status(LinkStatus::Kind::ConnectFailed, peer, error);
+    setState(state);
+    emit errorOccurred(error, peer);
 }
 
 void LinkController::selectSerial() {
     m_network.close();
     m_hostEnabledAfterSerialDisconnect = false;
-    m_status = SerialReadyStatus;
+    m_status = Status(LinkStatus::Kind::SerialReady);
     setState(State::SerialReady);
 }
 
 void LinkController::selectNetwork() {
     m_portListEnabledAfterDeviceChange = false;
-    m_status = NetworkReadyStatus;
+    m_status = Status(LinkStatus::Kind::NetworkReady);
     setState(State::NetworkReady);
 }
 
 void LinkController::onNetworkConnected() {
+    if (m_state != State::NetworkConnecting && m_state != State::NetworkRebuilding)
+        return;
+    m_peerAddress = m_network.peerName();
+    const LinkStatus connectedTo = Status(LinkStatus::Kind::ConnectedTo, m_host);
     if (m_state == State::NetworkRebuilding) {
-        restore(State::NetworkConnected, ConnectedToPrefix + m_host, m_host);
+        restore(State::NetworkConnected, connectedTo);
         return;
     }
-    if (m_state != State::NetworkConnecting)
-        return;
-    m_status = ConnectedToPrefix + m_host;
+    m_status = connectedTo;
     m_portListEnabledAfterDeviceChange = false;
+    m_upIsRestored = false;
     setState(State::NetworkConnected);
+    emit linkConnected(m_host);
     // A device that accepted and hung up at once has no link to announce;
     // its loss arrives next and the link is rebuilt.
     if (m_state == State::NetworkConnected && m_network.peerStillThere())
@@ -315,65 +347,88 @@ void LinkController::onNetworkConnected() {
 }
 
 void LinkController::onNetworkAttemptFailed(QAbstractSocket::SocketError error) {
-    if (m_state == State::NetworkRebuilding) {
-        scheduleAttempt();
-    } else if (m_state == State::NetworkConnecting) {
-        m_status = HostFailedStatus.arg(m_host, HostFailure(error));
-        publishView();
-    }
+    if (m_state == State::NetworkRebuilding)
+        attemptAfter(m_pauses.afterFailedAttempt());
+    else if (m_state == State::NetworkConnecting)
+        connectFailed(m_state, NetworkError(error), m_host);
 }
 
 void LinkController::onNetworkLost() {
     if (m_state == State::NetworkConnected)
-        beginRebuilding(State::NetworkRebuilding, NetworkRebuildingStatus.arg(m_host), m_host);
+        beginRebuilding(State::NetworkRebuilding, NetworkError(m_network.lossError()));
 }
 
 void LinkController::onSerialLost() {
-    const QString port = m_serial.displayName();
     if (m_state == State::SerialOpen)
-        beginRebuilding(State::SerialRebuilding, SerialRebuildingStatus.arg(port), port);
+        beginRebuilding(State::SerialRebuilding, LinkError::PortFailed);
 }
 
 // Nobody may be at the window: the loss goes on record and into the
 // status, never into a message that waits for someone.
-void LinkController::beginRebuilding(State state, const QString &status, const QString &peer) {
-    if (m_upSince.isValid() && m_upSince.elapsed() >= StableLink.count())
-        m_pauses.restart();
-    m_status = status;
+void LinkController::beginRebuilding(State state, LinkError reason) {
+    // A device that takes the connection again only to drop it is not
+    // asked again at once.
+    const bool brief = m_upIsRestored && m_upSince.elapsed() < m_timing.briefLink.count();
+    const QString lostPeer = peer();
+    if (state == State::SerialRebuilding)
+        m_status = Status(LinkStatus::Kind::PortLost, lostPeer,
+                          m_serial.mayComeBack() ? reason : LinkError::PortGone);
+    else
+        m_status = Status(LinkStatus::Kind::ConnectionLost, lostPeer, reason);
     setState(state);
-    emit linkLost(peer);
-    scheduleAttempt();
+    emit linkLost(lostPeer);
+    emit errorOccurred(reason, lostPeer);
+    if (m_state != state)
+        return; // taken down by a receiver
+    if (state == State::SerialRebuilding) {
+        if (m_status.error != LinkError::PortGone)
+            m_retry.start(m_timing.serialRetry);
+    } else {
+        if (!brief)
+            m_pauses.linkHeld();
+        attemptAfter(brief ? m_pauses.afterBriefLink() : std::chrono::milliseconds(0));
+    }
 }
 
-void LinkController::scheduleAttempt() {
-    if (m_state == State::SerialRebuilding)
-        m_retry.start(SerialRetryInterval);
-    else if (m_state == State::NetworkRebuilding)
-        m_retry.start(m_pauses.next());
+// The status tells when the attempt comes, unless it comes at once.
+void LinkController::attemptAfter(std::chrono::milliseconds pause) {
+    m_status.nextTry = pause.count() > 0 ? m_now().addMSecs(pause.count()) : QDateTime();
+    m_retry.start(pause);
+    publishView();
 }
 
 void LinkController::attemptRebuild() {
     if (m_state == State::SerialRebuilding) {
         // The port is opened by the name it was given, so a link such as
         // /dev/ptz-head is followed afresh to wherever it points now.
-        if (m_serial.open() == SerialLink::OpenResult::Opened)
-            restore(State::SerialOpen,
-                    m_serial.displayName() + PortOpenedInfix + m_serial.lineSettings(),
-                    m_serial.displayName());
-        else
-            scheduleAttempt();
+        switch (m_serial.reopen()) {
+        case SerialLink::ReopenResult::Opened: {
+            LinkStatus opened = Status(LinkStatus::Kind::PortOpened, m_serial.displayName());
+            opened.lineSettings = m_serial.lineSettings();
+            restore(State::SerialOpen, opened);
+            break;
+        }
+        case SerialLink::ReopenResult::NotYet:
+            m_retry.start(m_timing.serialRetry);
+            break;
+        case SerialLink::ReopenResult::Never:
+            m_status.error = LinkError::PortGone;
+            publishView();
+            break;
+        }
     } else if (m_state == State::NetworkRebuilding) {
-        // An answer, or its absence within NetworkLink::AnswerTimeout, comes
-        // back as connected or attemptFailed.
+        // An answer, or its absence within the answer timeout, comes back
+        // as connected or attemptFailed; the status keeps the time it gave.
         if (!m_network.connectTo(m_host, DevicePort))
-            scheduleAttempt();
+            attemptAfter(m_pauses.afterFailedAttempt());
     }
 }
 
-void LinkController::restore(State state, const QString &status, const QString &peer) {
+void LinkController::restore(State state, const LinkStatus &status) {
     m_status = status;
+    m_upIsRestored = true;
     setState(state);
-    emit linkRestored(peer);
+    emit linkRestored(status.peer);
 }
 
 void LinkController::setState(State state) {
@@ -382,7 +437,7 @@ void LinkController::setState(State state) {
     if (!IsRebuilding(state))
         m_retry.stop();
     if (IsReady(state))
-        m_pauses.restart();
+        m_pauses.linkHeld();
     if (changed && IsUp(state))
         m_upSince.start();
     publishView();

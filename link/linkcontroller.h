@@ -1,20 +1,23 @@
 #pragma once
 
+#include "link/linkstatus.h"
+#include "link/networklink.h"
 #include "link/retrypauses.h"
 #include "protocol/devicelink.h"
 
 #include <QAbstractSocket>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 namespace tarvelo {
 
 class SerialLink;
-class NetworkLink;
 
 enum class LinkKind { Serial, Network };
 
@@ -30,7 +33,7 @@ struct LinkView {
     bool hostEnabled = false;      // 设备IP
     bool switchOn = false;         // ImgSwitchOn shown, ImgSwitchOff hidden
     QString caption;               // 连接And断开连接
-    QString status;                // TxtStatus
+    LinkStatus status;             // TxtStatus, in the words of LinkStatusText
 
     bool operator==(const LinkView &) const = default;
 };
@@ -38,8 +41,11 @@ struct LinkView {
 // The transport choice and the connect/disconnect cycle of the main window.
 // It also says which link the frames go out on. A link the operator brought
 // up and did not take down is rebuilt whenever it is lost: the TCP
-// connection after growing pauses (RetryPauses), the serial port by its name
-// about once a second.
+// connection at once and then a few seconds apart, later and later only for
+// a device that keeps dropping it soon after (RetryPauses), the serial
+// port about once a second while its name still names the device it was
+// (SerialLink::reopen). What happened and why are values (LinkStatus,
+// LinkError); their words are built in one place, LinkStatusText.
 class LinkController : public QObject, public LinkChoice {
     Q_OBJECT
 public:
@@ -51,22 +57,38 @@ public:
         NetworkReady,
         NetworkConnecting,
         NetworkConnected,
-        SerialRebuilding,  // the open port was lost; it is opened again
+        // The open port was lost; it is opened again once its name names
+        // that device again (never, for a pseudo-terminal's number).
+        SerialRebuilding,
         NetworkRebuilding, // the connection was lost; it is made again
     };
     Q_ENUM(State)
 
-    static constexpr std::chrono::milliseconds SerialRetryInterval{1000};
-    // A link that stayed up this long is lost afresh: the pauses before the
-    // TCP attempts start again from none. A link that keeps dropping soon
-    // after it came back waits longer each time.
-    static constexpr std::chrono::milliseconds StableLink = RetryPauses::Longest;
+    // How long the link waits for what; tests make them short.
+    struct Timing {
+        // A connect attempt without an answer by then is given up.
+        std::chrono::milliseconds answerTimeout = NetworkLink::AnswerTimeout;
+        // Between the attempts to open a lost serial port again.
+        std::chrono::milliseconds serialRetry{1000};
+        // Between the attempts to make a lost connection again.
+        RetryPauses::Limits network;
+        // A link made again and lost within this time was brief: the device
+        // took the connection and dropped it, and is asked again only after
+        // a pause that grows while its links stay brief
+        // (RetryPauses::afterBriefLink).
+        std::chrono::milliseconds briefLink{5000};
+    };
+    // The clock the status reads the time of the next attempt from.
+    using Now = std::function<QDateTime()>;
 
     static inline const QString ConnectCaption = QStringLiteral("连   接");
     static inline const QString DisconnectCaption = QStringLiteral("断开连接");
     static inline const QString ConnectedMessage = QStringLiteral("设 备 已 连 接 ！ ！ ！");
 
     LinkController(SerialLink &serial, NetworkLink &network, QObject *parent = nullptr);
+    LinkController(
+        SerialLink &serial, NetworkLink &network, Timing timing,
+        Now now = [] { return QDateTime::currentDateTime(); }, QObject *parent = nullptr);
 
     State state() const { return m_state; }
     LinkKind kind() const;
@@ -81,6 +103,10 @@ public:
     bool linkUp() const;
     // The link of the ticked transport while the link is up.
     DeviceLink *connectedLink() const override;
+    // The peer of the link last up, as the journal names it: the port
+    // ("ttyUSB0"), or the address and port the connection went to
+    // ("192.168.1.7:4196").
+    QString peerAddress() const;
 
     // Press of 连接And断开连接 with the texts of ComboComm and 设备IP.
     void press(const QString &portName, const QString &host);
@@ -98,12 +124,21 @@ signals:
     void viewChanged(const LinkView &view);
     // Only on a change; the view has been announced by then.
     void stateChanged(State state);
-    // A link the operator brought up was lost and is being rebuilt; once per
-    // loss, not per attempt. `peer` is the host or the port as the status
+    // In the signals below, `peer` is the host or the port as the status
     // names it.
+    // The operator's connect brought the link up.
+    void linkConnected(const QString &peer);
+    // A link the operator brought up was lost and is being rebuilt; once per
+    // loss, not per attempt.
     void linkLost(const QString &peer);
     // The lost link is up again. Nothing has been sent on it.
     void linkRestored(const QString &peer);
+    // The operator took down a link that was up or being rebuilt; its
+    // transports are closed by then.
+    void linkTakenDown(const QString &peer);
+    // Why the operator's connect failed, or why an up link was lost. The
+    // attempts of a rebuild fail in silence.
+    void errorOccurred(LinkError error, const QString &peer);
     // An operator message (title 提示信息, one OK button). Emitted in the
     // middle of a handler; the handler goes on when the receiver returns.
     void message(const QString &text);
@@ -112,6 +147,7 @@ private:
     void disconnectPress();
     void connectSerial(const QString &portName);
     void connectNetwork(const QString &host);
+    void connectFailed(State state, LinkError error, const QString &peer);
 
     void selectSerial();
     void selectNetwork();
@@ -120,10 +156,14 @@ private:
     void onNetworkLost();
     void onSerialLost();
 
-    void beginRebuilding(State state, const QString &status, const QString &peer);
-    void scheduleAttempt();
+    void beginRebuilding(State state, LinkError reason);
+    void attemptAfter(std::chrono::milliseconds pause);
     void attemptRebuild();
-    void restore(State state, const QString &status, const QString &peer);
+    void restore(State state, const LinkStatus &status);
+    // The link held by the operator goes: taken down, not lost.
+    void tellTakenDown(bool wasHeld);
+    // The host or the port as the status names it.
+    QString peer() const;
 
     // The one writer of the state. The view is announced first, then the
     // state if it changed.
@@ -133,8 +173,10 @@ private:
 
     SerialLink &m_serial;
     NetworkLink &m_network;
+    Timing m_timing;
+    Now m_now;
     State m_state = State::SerialReady;
-    QString m_status;
+    LinkStatus m_status;
     // The enables that depend on what happened before, not on the state:
     // 设备IP stays usable on the serial transport once a serial link was
     // taken down, ComboComm on the network once a device number was chosen.
@@ -146,11 +188,13 @@ private:
     // The host of the last connect request, named when it answers and
     // asked again when the connection is rebuilt.
     QString m_host;
+    QString m_peerAddress;
     LinkView m_publishedView;
 
     QTimer m_retry; // runs only while a link is being rebuilt
     RetryPauses m_pauses;
     QElapsedTimer m_upSince;
+    bool m_upIsRestored = false; // the link up now was made again, not by the operator
 };
 
 } // namespace tarvelo

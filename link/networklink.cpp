@@ -68,6 +68,10 @@ NetworkLink::NetworkLink(QObject *parent)
     connect(&m_answerDeadline, &QTimer::timeout, this, &NetworkLink::giveUpAttempt);
 }
 
+void NetworkLink::setAnswerTimeout(std::chrono::milliseconds timeout) {
+    m_answerDeadline.setInterval(timeout);
+}
+
 bool NetworkLink::connectTo(const QString &host, quint16 port) {
     const std::optional<QHostAddress> address = DeviceHostAddress(host);
     if (!address)
@@ -110,12 +114,17 @@ void NetworkLink::onConnected() {
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     TcpLiveness::WatchForDeadPeer(m_socket.socketDescriptor());
     m_established = true;
+    m_lossError = QAbstractSocket::RemoteHostClosedError;
     emit connected();
 }
 
 void NetworkLink::onError(QAbstractSocket::SocketError error) {
     // Errors of an established connection end in its loss (onDisconnected).
-    if (m_established || !m_answerDeadline.isActive())
+    if (m_established) {
+        m_lossError = error;
+        return;
+    }
+    if (!m_answerDeadline.isActive())
         return;
     m_answerDeadline.stop();
     emit attemptFailed(error);

@@ -35,6 +35,9 @@ public:
 
     explicit NetworkLink(QObject *parent = nullptr);
 
+    // For the attempts that start from now on.
+    void setAnswerTimeout(std::chrono::milliseconds timeout);
+
     QTcpSocket *socket() { return &m_socket; }
 
     // Starts a connection to host:port and returns at once. False when the
@@ -50,6 +53,10 @@ public:
     bool peerStillThere() const override;
     // The device as host:port ([host]:port for IPv6), as the journal names it.
     QString peerName() const;
+    // What ended the last established connection: the device's close or
+    // reset (RemoteHostClosedError), its silence (SocketTimeoutError), or
+    // another failure of the network.
+    QAbstractSocket::SocketError lossError() const { return m_lossError; }
 
 signals:
     void connected();
@@ -66,6 +73,7 @@ private:
     QTcpSocket m_socket;
     QTimer m_answerDeadline;
     bool m_established = false;
+    QAbstractSocket::SocketError m_lossError = QAbstractSocket::UnknownSocketError;
 };
 
 } // namespace tarvelo

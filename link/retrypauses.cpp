@@ -4,19 +4,32 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvelo {
 
-RetryPauses::RetryPauses(std::function<double()> spread)
-    : m_spread(std::move(spread)) {}
+RetryPauses::RetryPauses()
+    : RetryPauses(Limits{}) {}
 
-std::chrono::milliseconds RetryPauses::next() {
-    const std::chrono::milliseconds base = m_base;
-    m_base = base.count() == 0 ? First : std::min(base * 2, Longest);
-    if (base.count() == 0)
-        return base;
-    const double varied = double(base.count()) * (1.0 + Jitter * std::clamp(m_spread(), -1.0, 1.0));
-    return std::min(std::chrono::milliseconds(qRound64(varied)), Longest);
+RetryPauses::RetryPauses(Limits limits, std::function<double()> spread)
+    : m_limits(limits)
+    , m_spread(std::move(spread))
+    , m_afterBrief(limits.afterBriefLink) {}
+
+std::chrono::milliseconds RetryPauses::afterFailedAttempt() {
+    return varied(m_limits.unanswered, std::clamp(m_spread(), -1.0, 1.0));
+}
+
+std::chrono::milliseconds RetryPauses::afterBriefLink() {
+    const std::chrono::milliseconds pause = m_afterBrief;
+    m_afterBrief = std::min(pause * 2, m_limits.longestAfterBriefLinks);
+    return varied(pause, std::abs(std::clamp(m_spread(), -1.0, 1.0)));
+}
+
+std::chrono::milliseconds RetryPauses::varied(std::chrono::milliseconds pause,
+                                              double spread) const {
+    return std::chrono::milliseconds(
+        qRound64(double(pause.count()) * (1.0 + m_limits.jitter * spread)));
 }
 
 double RetryPauses::RandomSpread() {

@@ -111,6 +111,7 @@ bool SerialLink::SetSerialPortSettings(const QString &name, const QString &speed
     if (device.isEmpty())
         return false;
     m_device = device;
+    m_opened.reset();
     m_displayName = PortNames::DisplayName(name);
     m_port.setPortName(device);
 
@@ -135,8 +136,11 @@ SerialLink::OpenResult SerialLink::open() {
         m_openError = QSerialPort::DeviceNotFoundError;
         return OpenResult::Failed;
     }
+    // Seen before the open: the device that the open then takes.
+    std::optional<PortSighting> sighting = SightPort(m_device);
     if (m_port.open(QIODevice::ReadWrite)) {
         ++m_generation;
+        m_opened = std::move(sighting);
         return OpenResult::Opened;
     }
     const QSerialPort::SerialPortError error = m_port.error();
@@ -147,6 +151,23 @@ SerialLink::OpenResult SerialLink::open() {
     if (PortNames::MayNotBeOpenedByThisUser(m_device, error))
         return OpenResult::NotAllowed;
     return OpenResult::Failed;
+}
+
+SerialLink::ReopenResult SerialLink::reopen() {
+    if (m_port.isOpen())
+        return ReopenResult::Opened;
+    // A port never opened has nothing to be told apart from.
+    const ReopenVerdict verdict =
+        m_opened ? MayReopen(*m_opened, SightPort(m_device)) : ReopenVerdict::Open;
+    if (verdict == ReopenVerdict::Never)
+        return ReopenResult::Never;
+    if (verdict == ReopenVerdict::NotYet)
+        return ReopenResult::NotYet;
+    return open() == OpenResult::Opened ? ReopenResult::Opened : ReopenResult::NotYet;
+}
+
+bool SerialLink::mayComeBack() const {
+    return !m_opened || MayReopen(*m_opened, std::nullopt) != ReopenVerdict::Never;
 }
 
 void SerialLink::close() {

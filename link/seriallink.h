@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/portidentity.h"
 #include "protocol/devicelink.h"
 
 #include <QSerialPort>
@@ -55,6 +56,14 @@ public:
     // (missing, not a serial device). An open port stays open and counts as
     // opened.
     OpenResult open();
+    // After the open port was lost: opens it again only while its name still
+    // names the device that was open (MayReopen). NotYet: the name leads to
+    // no device now, or to another one; ask again later. Never: it cannot
+    // come back (a pseudo-terminal's number).
+    enum class ReopenResult { Opened, NotYet, Never };
+    ReopenResult reopen();
+    // Whether reopen() could ever open the port again.
+    bool mayComeBack() const;
     // What the system said to the last open that failed.
     QSerialPort::SerialPortError openError() const { return m_openError; }
     void close() override;
@@ -89,6 +98,8 @@ private:
     QString m_displayName;
     QString m_lineSettings;
     QSerialPort::SerialPortError m_openError = QSerialPort::NoError;
+    // What the name led to when the port was last opened.
+    std::optional<PortSighting> m_opened;
     // Counts opens and closes, so that a loss noticed on one opening of the
     // port never closes a later one.
     quint64 m_generation = 0;

@@ -17,9 +17,12 @@ namespace tarvelo::TcpLiveness {
 namespace {
 
 // Silence before the first probe; data left unacknowledged this long, or
-// probes unanswered this long, end the link: well inside DeadPeerNoticed.
-constexpr int IdleSeconds = 8;
-[[maybe_unused]] constexpr int UnacknowledgedSeconds = 20;
+// probes unanswered this long, end the link. A frame sent while probes go
+// unanswered starts the limit for data afresh (the system forgets the
+// silence the probes had already seen), so a dead device is noticed at
+// worst about twice this limit after it died: still inside DeadPeerNoticed.
+constexpr int IdleSeconds = 6;
+[[maybe_unused]] constexpr int UnacknowledgedSeconds = 12;
 
 } // namespace
 
@@ -27,8 +30,8 @@ constexpr int IdleSeconds = 8;
 
 bool WatchForDeadPeer(qintptr descriptor) {
     const auto socket = SOCKET(descriptor);
-    // Windows sends ten probes, a number that cannot be set: 8 s + 10 x 1 s.
-    constexpr ULONG ProbeIntervalMs = 1000;
+    // Windows sends ten probes, a number that cannot be set: 6 s + 10 x 0.6 s.
+    constexpr ULONG ProbeIntervalMs = 600;
     tcp_keepalive values{1, IdleSeconds * 1000, ProbeIntervalMs};
     DWORD returned = 0;
     bool ok = WSAIoctl(socket, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned,
@@ -53,9 +56,9 @@ bool PeerHasHungUp(qintptr descriptor) {
 
 namespace {
 
-// 8 s + 3 x 4 s.
-[[maybe_unused]] constexpr int ProbeIntervalSeconds = 4;
-[[maybe_unused]] constexpr int ProbeCount = 3;
+// 6 s + 2 x 3 s, where the system has no limit for unanswered probes.
+[[maybe_unused]] constexpr int ProbeIntervalSeconds = 3;
+[[maybe_unused]] constexpr int ProbeCount = 2;
 
 bool SetTcpOption(int socket, int level, int option, int value) {
     return setsockopt(socket, level, option, &value, sizeof value) == 0;

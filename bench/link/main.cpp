@@ -5,13 +5,16 @@
 //  - a first connect that fails (refused; a device that never answers; a
 //    serial port that does not exist): from the press to the status that
 //    says why (goal: 3 s);
-//  - a device that closes the connection and takes the next one at once,
-//    five times in a row: from each close to the link being up again (the
-//    pauses grow while the link keeps dropping soon after its return);
-//  - a device that falls silent without closing (idle, and while frames go
-//    out): from the silence to the loss (goal: 30 s). Only where the
-//    program may have a network namespace of its own (root on Linux),
-//    where a blackhole rule makes the address silent; skipped elsewhere.
+//  - a device server away for 5 and 40 s, its attempts refused: from its
+//    return to the link being up again (goal: 5 s, whatever the outage);
+//  - a device that takes each connection and drops it at once: the time
+//    between the attempts (at once, then from a second doubling to half a
+//    minute);
+//  - a device that falls silent without closing (idle, a frame every
+//    second, or one frame 1, 11 or 17 s into the silence): from the silence
+//    to the loss (goal: 30 s). Only where the program may have a network
+//    namespace of its own (root on Linux), where a blackhole rule makes the
+//    address silent; skipped elsewhere.
 
 #include "link/linkcontroller.h"
 #include "link/networklink.h"
@@ -82,7 +85,7 @@ void Print(const char *what, std::vector<double> ms, double goalMs) {
 
 // From the press to a status other than the one before it.
 double PressToStatus(Bench &bench, const QString &port, const QString &host) {
-    const QString before = bench.controller.view().status;
+    const LinkStatus before = bench.controller.view().status;
     QElapsedTimer timer;
     timer.start();
     bench.controller.press(port, host);
@@ -159,7 +162,8 @@ int main(int argc, char *argv[]) {
     Print("no answer: press to status", unanswered, 3000);
 #endif
 
-    // The device closes and takes the next connection at once.
+    // The device server goes away for a while (its attempts are refused)
+    // and comes back.
     QTcpServer device;
     device.listen(QHostAddress(ListeningHost), DevicePort);
     QList<QTcpSocket *> accepted;
@@ -168,23 +172,40 @@ int main(int argc, char *argv[]) {
     int restored = 0;
     QObject::connect(&bench.controller, &LinkController::linkRestored, [&restored] { ++restored; });
     bench.controller.press({}, ListeningHost);
-    std::vector<double> back;
     if (WaitFor([&] { return bench.controller.linkUp() && !accepted.isEmpty(); }, 5000)) {
-        // A link that drops again soon after each return waits longer each
-        // time: 0, 1, 2, 4, 8 s.
-        for (int i = 0; i < std::min(rounds, 5); ++i) {
-            QElapsedTimer timer;
-            timer.start();
+        for (const int awaySeconds : {5, 40}) {
+            device.close();
             accepted.last()->close();
-            if (!WaitFor([&] { return restored > i; }, 60000))
-                break;
-            back.push_back(timer.nsecsElapsed() / 1e6);
+            const int before = restored;
+            QElapsedTimer away;
+            away.start();
+            WaitFor([&] { return away.elapsed() >= awaySeconds * 1000; },
+                    awaySeconds * 1000 + 1000);
+            QElapsedTimer back;
+            back.start();
+            device.listen(QHostAddress(ListeningHost), DevicePort);
+            if (WaitFor([&] { return restored > before; }, 60000))
+                std::printf("device away %2d s: its return to link up %8.1f ms  (goal 5000 ms)\n",
+                            awaySeconds, back.nsecsElapsed() / 1e6);
         }
     }
-    for (size_t i = 0; i < back.size(); ++i)
-        std::printf("device closes and is back, bounce %zu: close to link up %8.1f ms\n", i + 1,
-                    back[i]);
     bench.controller.press({}, ListeningHost);
+
+    // A device that takes each connection and drops it at once.
+    QElapsedTimer sinceFirst;
+    std::vector<qint64> dropped;
+    const auto dropping = QObject::connect(&device, &QTcpServer::newConnection, [&] {
+        dropped.push_back(sinceFirst.elapsed());
+        accepted.last()->close();
+    });
+    sinceFirst.start();
+    bench.controller.press({}, ListeningHost);
+    WaitFor([&] { return dropped.size() >= 8; }, 120000);
+    bench.controller.press({}, ListeningHost);
+    QObject::disconnect(dropping);
+    for (size_t i = 1; i < dropped.size(); ++i)
+        std::printf("device drops each connection at once: attempt %zu after %8.1f ms\n", i + 1,
+                    double(dropped[i] - dropped[i - 1]));
 
 #ifdef Q_OS_LINUX
     if (!ownNetwork) {
@@ -200,31 +221,44 @@ int main(int argc, char *argv[]) {
                               VanishingHost, QStringLiteral("blackhole")};
     QTcpServer vanishing;
     vanishing.listen(QHostAddress(VanishingHost), DevicePort);
-    for (const bool sending : {false, true}) {
+    // The seconds after the silence began at which a frame goes out: none,
+    // every second, or one frame into probes already under way.
+    const std::vector<std::pair<const char *, std::vector<int>>> cases{
+        {"silent device, idle link: to the loss", {}},
+        {"silent device, a frame every second: to the loss",
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
+        {"silent device, one frame after 1 s: to the loss", {1}},
+        {"silent device, one frame after 11 s: to the loss", {11}},
+        {"silent device, one frame after 17 s: to the loss", {17}},
+    };
+    for (const auto &[what, framesAt] : cases) {
         bench.controller.press({}, VanishingHost);
         std::vector<double> noticed;
         if (WaitFor([&] { return bench.controller.linkUp(); }, 5000)) {
             int lost = 0;
             const auto counting =
                 QObject::connect(&bench.controller, &LinkController::linkLost, [&lost] { ++lost; });
-            QTimer frames;
-            QObject::connect(&frames, &QTimer::timeout,
-                             [&] { bench.network.send(QByteArray(7, '\xFF')); });
-            if (sending)
-                frames.start(1000);
+            QTimer seconds;
+            int second = 0;
+            QObject::connect(&seconds, &QTimer::timeout, [&] {
+                ++second;
+                if (std::find(framesAt.begin(), framesAt.end(), second) != framesAt.end())
+                    bench.network.send(QByteArray(7, '\xFF'));
+            });
+            seconds.start(1000);
             QElapsedTimer timer;
             timer.start();
             Ip(QStringList{QStringLiteral("rule"), QStringLiteral("add")} + silence);
             if (WaitFor([&] { return lost > 0; }, 120000))
                 noticed.push_back(timer.nsecsElapsed() / 1e6);
-            frames.stop();
+            seconds.stop();
             Ip(QStringList{QStringLiteral("rule"), QStringLiteral("del")} + silence);
             QObject::disconnect(counting);
         }
         bench.controller.press({}, VanishingHost);
-        Print(sending ? "silent device, frames going out: to the loss"
-                      : "silent device, idle link: to the loss",
-              noticed, double(std::chrono::milliseconds(TcpLiveness::DeadPeerNoticed).count()));
+        Print(what, noticed,
+              double(std::chrono::milliseconds(TcpLiveness::DeadPeerNoticed).count()));
     }
 #endif
     return 0;

@@ -1,7 +1,7 @@
 // The window's journal, as the operator's session fills it: the link's ups
 // and downs, each frame with who asked for it, each decoded reply and the
-// saves at the end; and a journal that cannot be written, which the status
-// names once while the program goes on.
+// saves at the end; and a journal that cannot be written, which a box of its
+// own names while the program goes on.
 
 #include "appfixture.h"
 #include "hextext.h"
@@ -41,7 +41,8 @@ private slots:
     void aNetworkSessionLeavesOneLinePerEvent();
     void aSerialLinkIsNamedByItsPort();
     void aLinkUpAtTheExitIsTakenDownNotLost();
-    void aJournalThatCannotBeWrittenIsNamedInTheStatusOnce();
+    void aRebuildingEndedByTheOperatorIsTakenDownAndTheNextLinkIsNew();
+    void aJournalThatCannotBeWrittenIsNamedInABoxOfItsOwn();
     void aDayAtItsCapStillSaysHowTheProgramEnded();
 };
 
@@ -114,24 +115,60 @@ void AppJournalTest::aLinkUpAtTheExitIsTakenDownNotLost() {
     QVERIFY(events.value(3).startsWith(QStringLiteral("保存 ")));
 }
 
-void AppJournalTest::aJournalThatCannotBeWrittenIsNamedInTheStatusOnce() {
+// The device goes away and stays away; the operator gives the link up and
+// connects again once it is back.
+void AppJournalTest::aRebuildingEndedByTheOperatorIsTakenDownAndTheNextLinkIsNew() {
+    AppFixture app;
+    const QString peerName = Host + QStringLiteral(":4196");
+    {
+        TcpPeer peer(Host);
+        QVERIFY(connectNetwork(app, peer, Host));
+        peer.client()->abort();
+    }
+    QTRY_COMPARE(app.window->linkController().state(), LinkController::State::NetworkRebuilding);
+    pressConnect(app);
+    QCOMPARE(caption(app), ConnectCaption);
+    TcpPeer back(Host);
+    pressConnect(app);
+    QVERIFY(back.waitForClient());
+    QTRY_COMPARE(caption(app), DisconnectCaption);
+
+    const QStringList events = JournalEvents(app);
+    QCOMPARE(events.mid(1), (QStringList{
+                                QStringLiteral("链路接通 ") + peerName,
+                                QStringLiteral("链路中断 ") + peerName,
+                                QStringLiteral("链路断开 ") + peerName,
+                                QStringLiteral("链路接通 ") + peerName,
+                            }));
+}
+
+void AppJournalTest::aJournalThatCannotBeWrittenIsNamedInABoxOfItsOwn() {
     // A file where the journal's folder belongs.
     AppFixture app(
         [](const QDir &dir) { return writeFile(dir, Journal::FolderName, QByteArray("x")); });
     QVERIFY(app.prepared);
+    QVERIFY(app.showActive());
+    auto *notice = app.child<QLineEdit>(QStringLiteral("TxtJournal"));
     auto *status = app.child<QLineEdit>(QStringLiteral("TxtStatus"));
-    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(UnwritableStatus), 3000);
+    QVERIFY(notice && status);
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 3000);
+    const QString folder = QDir::toNativeSeparators(app.folder.filePath(Journal::FolderName));
+    QCOMPARE(notice->toolTip(), UnwritableStatus + QStringLiteral("：") + folder);
+    QVERIFY(notice->text().startsWith(UnwritableStatus));
+    // The status box is the link's, before and after.
+    QCOMPARE(status->text(), QStringLiteral("串口已就绪"));
 
-    // The program goes on, frames included, and says it no more.
+    // The program goes on, frames included, and the box keeps saying it.
     TcpPeer peer(Host);
     QVERIFY(connectNetwork(app, peer, Host));
-    QVERIFY(!status->text().startsWith(UnwritableStatus));
+    QCOMPARE(status->text(), QStringLiteral("已连接到 : ") + Host);
     for (int i = 0; i < 3; ++i) {
         holdAndLetGo(app, QStringLiteral("上"));
         QCOMPARE(peer.read(14).size(), 14);
         app.window->journal().flush();
-        QVERIFY(!status->text().startsWith(UnwritableStatus));
     }
+    QVERIFY(notice->isVisible());
+    QVERIFY(!status->text().startsWith(UnwritableStatus));
     pressExit(app);
     QCOMPARE(app.ended, 1);
     // No box waits for anyone over the journal.

@@ -140,7 +140,7 @@ void MainWindowTest::everyControlIsInPlaceAsFirstShown_data() {
 
     row("CmdAbout", "QPushButton", "关于", {8, 16, 49, 25});
     row("ChkStartAtLogin", "QCheckBox", "登录时启动", {72, 16, 100, 25});
-    row("TxtStatus", "QLineEdit", "串口已就绪", {8, 48, 225, 25});
+    row("TxtStatus", "tarvelo::StatusLine", "串口已就绪", {8, 48, 225, 25});
     row("Image1", "QLabel", "", {408, 13, 150, 60});
     row("TxtDate", "QLineEdit", "", {824, 48, 105, 25});
     row("TxtTime", "QLineEdit", "", {928, 48, 81, 25});

@@ -7,7 +7,9 @@
 #include "link/seriallink.h"
 #include "pty.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -66,6 +68,10 @@ int ListenWithoutAccepting(const QString &host, int queue) {
     return socket;
 }
 
+QString StatusOf(const LinkController &controller) {
+    return LinkStatusText(controller.view().status).whole();
+}
+
 QString Ticks(const LinkView &view) {
     QString ticks;
     ticks += view.serialTicked ? u"S" : u"";
@@ -73,14 +79,31 @@ QString Ticks(const LinkView &view) {
     return ticks;
 }
 
+// Short waits, so that what takes seconds on a real link takes moments here;
+// the pauses unvaried, so that the status names a time known beforehand.
+LinkController::Timing QuickTiming() {
+    LinkController::Timing timing;
+    timing.answerTimeout = std::chrono::milliseconds(200);
+    timing.serialRetry = std::chrono::milliseconds(50);
+    timing.network.unanswered = std::chrono::milliseconds(50);
+    timing.network.afterBriefLink = std::chrono::milliseconds(40);
+    timing.network.longestAfterBriefLinks = std::chrono::milliseconds(160);
+    timing.network.jitter = 0;
+    timing.briefLink = std::chrono::milliseconds(500);
+    return timing;
+}
+
+// The clock the status takes its times from: it stands still.
+const QDateTime Now(QDate(2024, 2, 3), QTime(9, 5, 7));
+
 } // namespace
 
 // The window's transport controls around a controller with real transports:
 // pseudo-terminals as serial ports, a loopback server as the device.
 class Bench : public QObject {
 public:
-    Bench()
-        : controller(serial, network) {
+    explicit Bench(const LinkController::Timing &timing = QuickTiming())
+        : controller(serial, network, timing, [] { return Now; }) {
         holder.setPortName(busyPort.slavePath());
         holder.open(QIODevice::ReadWrite);
         server.listen(QHostAddress(DeviceHost), DevicePort);
@@ -224,6 +247,11 @@ private slots:
     void linkActiveSetFromOutsideMovesTheState();
     void aDeviceThatGoesAwayAndReturnsIsConnectedAgainAndTakesFrames();
     void disconnectWhileRetryingEndsTheRetries();
+    void eachChangeIsToldOnceWithItsPeer_data();
+    void eachChangeIsToldOnceWithItsPeer();
+    void aDeviceAwayForLongIsReachedSoonAfterItAnswersAgain();
+    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater();
+    void theStatusSaysWhenTheNextAttemptComes();
     void aDeviceThatHangsUpAtOnceGetsNoConnectedMessage();
     void aPortBehindALinkIsOpenedAgainWhereTheLinkNowPoints();
     void aPortTheUserMayNotOpenStallsAndSaysHowToGetPermission();
@@ -258,8 +286,9 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
     const QString networkReady = QStringLiteral("网络已就绪");
     const QString connectedTo = QStringLiteral("已连接到 : ") + DeviceHost;
     const QString busy = QStringLiteral("{busy}已被其它程序打开，请选择其它串口！");
-    const QString serialLost = QStringLiteral("串口断开，正在重新打开 {free}");
-    const QString networkLost = QStringLiteral("连接中断，正在重新连接 %1").arg(DeviceHost);
+    // A pseudo-terminal's number goes to the next program that asks.
+    const QString serialGone = QStringLiteral("{free} 已消失，不再重新打开");
+    const QString networkLost = DeviceHost + QStringLiteral(" 中断，正在重连");
     const QStringList none;
     const QStringList once{ConnectedMessage};
     const QStringList twice{ConnectedMessage, ConnectedMessage};
@@ -275,7 +304,7 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
         << "snfph" << false << ConnectCaption << closed << once;
     QTest::newRow("port held by another program: busy message, still ready")
         << "serial port:busy press" << State::SerialReady << false << "S"
-        << "snfp" << false << ConnectCaption << "无法打开串口 {busy}：已被其它程序打开"
+        << "snfp" << false << ConnectCaption << "无法打开串口 {busy}：已被占用"
         << QStringList{busy};
     QTest::newRow("after the busy message the next press connects")
         << "serial port:busy press port:free press" << State::SerialOpen << true << "S"
@@ -286,10 +315,10 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
         << "snfp" << false << ConnectCaption << "无法打开串口 {missing}：串口不存在" << none;
     QTest::newRow("regular file stalls")
         << "serial port:file press" << State::SerialStalled << true << "S"
-        << "snfp" << false << ConnectCaption << "无法打开串口 {file}：不是可用的串口设备" << none;
+        << "snfp" << false << ConnectCaption << "无法打开串口 {file}：不是串口设备" << none;
     QTest::newRow("two-character name stalls")
         << "serial port:ab press" << State::SerialStalled << true << "S"
-        << "snfp" << false << ConnectCaption << "无法打开串口：“ab”不是有效的串口名" << none;
+        << "snfp" << false << ConnectCaption << "“ab”不是有效的串口名" << none;
     QTest::newRow("COM alone stalls")
         << "serial port:COM press" << State::SerialStalled << true << "S"
         << "snfp" << false << ConnectCaption << "无法打开串口 COM：串口不存在" << none;
@@ -308,9 +337,9 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
         << "h" << true << DisconnectCaption << opened << once;
     // A port lost underneath is opened again; the caption keeps the
     // operator's intent.
-    QTest::newRow("port vanishing while open is opened again")
+    QTest::newRow("pseudo-terminal vanishing while open is never opened again")
         << "serial press unplug" << State::SerialRebuilding << true << "S"
-        << "" << false << DisconnectCaption << serialLost << once;
+        << "" << false << DisconnectCaption << serialGone << once;
     QTest::newRow("disconnect while the port is opened again")
         << "serial press unplug press" << State::SerialReady << false << "S"
         << "snfph" << false << ConnectCaption << closed << once;
@@ -348,11 +377,11 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
     QTest::newRow("refused connection says so and stays asked for")
         << "serial network host:silent press refused" << State::NetworkConnecting << true << "N"
         << "snfh" << false << ConnectCaption
-        << QStringLiteral("无法连接到 %1：连接被拒绝").arg(SilentHost) << none;
+        << QStringLiteral("无法连接 %1：连接被拒绝").arg(SilentHost) << none;
     QTest::newRow("a device that never answers: given up with the reason")
         << "serial network host:full press failed" << State::NetworkConnecting << true << "N"
         << "snfh" << false << ConnectCaption
-        << QStringLiteral("无法连接到 %1：设备无应答").arg(FullHost) << none;
+        << QStringLiteral("无法连接 %1：设备无应答").arg(FullHost) << none;
     QTest::newRow("press after an attempt given up ends it")
         << "serial network host:full press failed press" << State::NetworkReady << false << "N"
         << "snfh" << false << ConnectCaption << NetworkDownStatus << none;
@@ -361,8 +390,7 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable_data() {
         << "snfh" << false << ConnectCaption << NetworkDownStatus << none;
     QTest::newRow("host that is no address ends the press at once")
         << "serial network host:not-an-address press" << State::NetworkConnecting << true << "N"
-        << "snfh" << false << ConnectCaption << "无法连接：“not-an-address”不是有效的 IP 地址"
-        << none;
+        << "snfh" << false << ConnectCaption << "“not-an-address”不是有效的 IP 地址" << none;
     QTest::newRow("empty host ends the press at once")
         << "serial network host:empty press" << State::NetworkConnecting << true << "N"
         << "snfh" << false << ConnectCaption << "无法连接：未填写 IP 地址" << none;
@@ -436,7 +464,7 @@ void LinkControllerTest::eachEventLeadsToTheStateOfTheLinkTable() {
     QCOMPARE(controller.view().switchOn, switchOn);
     QCOMPARE(controller.view().caption, caption);
     QCOMPARE(controller.linkUp(), switchOn);
-    QCOMPARE(controller.view().status, bench.expand(status));
+    QCOMPARE(StatusOf(controller), bench.expand(status));
     for (QString &text : messages)
         text = bench.expand(text);
     QCOMPARE(bench.messages, messages);
@@ -465,7 +493,8 @@ void LinkControllerTest::theWindowSeesTheLinkUpBeforeTheConnectMessage() {
     QCOMPARE(atMessage.size(), 1);
     QCOMPARE(atMessage[0].caption, DisconnectCaption);
     QVERIFY(atMessage[0].switchOn);
-    QCOMPARE(atMessage[0].status, bench.expand(QStringLiteral("{free}，已打开，9600,N,8,1")));
+    QCOMPARE(LinkStatusText(atMessage[0].status).whole(),
+             bench.expand(QStringLiteral("{free}，已打开，9600,N,8,1")));
     // The boxes are disabled only once the operator has closed the message.
     QVERIFY(atMessage[0].serialBoxEnabled && atMessage[0].networkBoxEnabled);
     QVERIFY(!shown.serialBoxEnabled && !shown.networkBoxEnabled);
@@ -556,7 +585,7 @@ void LinkControllerTest::aDeviceThatGoesAwayAndReturnsIsConnectedAgainAndTakesFr
     QCOMPARE(lost, (QList<QVariantList>{{DeviceHost}}));
     QCOMPARE(restored, (QList<QVariantList>{{DeviceHost}}));
     QCOMPARE(bench.messages, QStringList{ConnectedMessage}); // the first connect's only
-    QCOMPARE(bench.controller.view().status, QStringLiteral("已连接到 : ") + DeviceHost);
+    QCOMPARE(StatusOf(bench.controller), QStringLiteral("已连接到 : ") + DeviceHost);
 
     QVERIFY(bench.controller.connectedLink() == &bench.network);
     QVERIFY(QTest::qWaitFor([&] { return bench.device != nullptr; }, 5000));
@@ -579,9 +608,140 @@ void LinkControllerTest::disconnectWhileRetryingEndsTheRetries() {
     // connection came.
     QVERIFY(bench.server.listen(QHostAddress(DeviceHost), DevicePort));
     QSignalSpy connections(&bench.server, &QTcpServer::newConnection);
-    QVERIFY(!connections.wait(3000));
+    QVERIFY(!connections.wait(4 * int(QuickTiming().network.unanswered.count())));
     QCOMPARE(bench.controller.state(), State::NetworkReady);
     QCOMPARE(bench.network.socket()->state(), QAbstractSocket::UnconnectedState);
+}
+
+// What the controller told, one line a signal, in the words of the rows below.
+class Told : public QObject {
+public:
+    explicit Told(LinkController &controller) {
+        const auto line = [this](const char *what) {
+            return [this, what](const QString &peer) {
+                lines << QString::fromLatin1(what) + u' ' + peer;
+            };
+        };
+        connect(&controller, &LinkController::linkConnected, this, line("connected"));
+        connect(&controller, &LinkController::linkLost, this, line("lost"));
+        connect(&controller, &LinkController::linkRestored, this, line("restored"));
+        connect(&controller, &LinkController::linkTakenDown, this, line("takenDown"));
+        connect(&controller, &LinkController::errorOccurred, this,
+                [this](LinkError error, const QString &peer) {
+                    lines << QStringLiteral("error ") +
+                                 QString::fromLatin1(
+                                     QMetaEnum::fromType<LinkError>().valueToKey(int(error))) +
+                                 u' ' + peer;
+                });
+    }
+    QStringList lines;
+};
+
+void LinkControllerTest::eachChangeIsToldOnceWithItsPeer_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("told");
+    const QString live = DeviceHost;
+    QTest::newRow("serial connect and disconnect")
+        << "serial press press" << QStringList{"connected {free}", "takenDown {free}"};
+    QTest::newRow("missing port") << "serial port:missing press"
+                                  << QStringList{"error PortMissing {missing}"};
+    QTest::newRow("busy port") << "serial port:busy press" << QStringList{"error PortBusy {busy}"};
+    QTest::newRow("name that is no port")
+        << "serial port:ab press" << QStringList{"error PortNameInvalid ab"};
+    QTest::newRow("refused") << "serial network host:silent press refused"
+                             << QStringList{"error Refused " + SilentHost};
+    QTest::newRow("host that is no address") << "serial network host:not-an-address press"
+                                             << QStringList{"error HostInvalid not-an-address"};
+    QTest::newRow("lost, rebuilt, taken down")
+        << "serial network press accept drop accept press"
+        << QStringList{"connected " + live, "lost " + live, "error ClosedByDevice " + live,
+                       "restored " + live, "takenDown " + live};
+    QTest::newRow("rebuilding ended by the operator")
+        << "serial network press accept stop drop press"
+        << QStringList{"connected " + live, "lost " + live, "error ClosedByDevice " + live,
+                       "takenDown " + live};
+    QTest::newRow("rebuilding ended by a device number")
+        << "serial network press accept stop drop device"
+        << QStringList{"connected " + live, "lost " + live, "error ClosedByDevice " + live,
+                       "takenDown " + live};
+    QTest::newRow("an attempt dropped by a device number is no link")
+        << "serial network press device" << QStringList{};
+    QTest::newRow("port lost and given up")
+        << "serial press unplug press"
+        << QStringList{"connected {free}", "lost {free}", "error PortFailed {free}",
+                       "takenDown {free}"};
+}
+
+void LinkControllerTest::eachChangeIsToldOnceWithItsPeer() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, told);
+    Bench &bench = *m_bench;
+    const Told tellings(bench.controller);
+    for (const QString &step : script.split(u' '))
+        QVERIFY2(bench.run(step), qPrintable(step));
+    for (QString &line : told)
+        line = bench.expand(line);
+    QCOMPARE(tellings.lines, told);
+}
+
+void LinkControllerTest::aDeviceAwayForLongIsReachedSoonAfterItAnswersAgain() {
+    Bench &bench = *m_bench;
+    QSignalSpy failures(&bench.network, &NetworkLink::attemptFailed);
+    for (const char *step : {"serial", "network", "press", "accept", "stop", "drop"})
+        QVERIFY2(bench.run(QString::fromLatin1(step)), step);
+    // Away for many attempts: the pauses between them do not grow.
+    QVERIFY(QTest::qWaitFor([&] { return failures.count() >= 5; }, 5000));
+    QElapsedTimer back;
+    back.start();
+    QVERIFY(bench.server.listen(QHostAddress(DeviceHost), DevicePort));
+    QVERIFY(bench.waitForState(State::NetworkConnected));
+    const qint64 pause = QuickTiming().network.unanswered.count();
+    QVERIFY2(back.elapsed() < 10 * pause, qPrintable(QString::number(back.elapsed())));
+}
+
+void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater() {
+    Bench &bench = *m_bench;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> accepted;
+    connect(&bench.server, &QTcpServer::newConnection, this, [&] {
+        accepted << clock.elapsed();
+        bench.device->close();
+    });
+    QList<QDateTime> nextTries;
+    connect(&bench.controller, &LinkController::viewChanged, this, [&](const LinkView &view) {
+        if (view.status.nextTry.isValid())
+            nextTries << view.status.nextTry;
+    });
+    bench.controller.networkClicked(true);
+    bench.controller.press(QString(), DeviceHost);
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 6; }, 5000));
+
+    // The loss of the operator's link is tried again at once; from then on
+    // each link made again only to be dropped waits longer, up to the
+    // longest pause.
+    const RetryPauses::Limits limits = QuickTiming().network;
+    QVERIFY(accepted[1] - accepted[0] < limits.afterBriefLink.count());
+    const qint64 pauses[] = {40, 80, 160, 160};
+    for (qsizetype i = 2; i < accepted.size(); ++i)
+        QVERIFY2(accepted[i] - accepted[i - 1] >= pauses[i - 2], qPrintable(QString::number(i)));
+    QCOMPARE(nextTries.mid(0, 4), (QList<QDateTime>{Now.addMSecs(40), Now.addMSecs(80),
+                                                    Now.addMSecs(160), Now.addMSecs(160)}));
+}
+
+void LinkControllerTest::theStatusSaysWhenTheNextAttemptComes() {
+    LinkController::Timing timing = QuickTiming();
+    timing.network.unanswered = std::chrono::seconds(3);
+    m_bench.reset();
+    m_bench = std::make_unique<Bench>(timing);
+    Bench &bench = *m_bench;
+    QSignalSpy failures(&bench.network, &NetworkLink::attemptFailed);
+    for (const char *step : {"serial", "network", "press", "accept", "stop", "drop"})
+        QVERIFY2(bench.run(QString::fromLatin1(step)), step);
+    // The first attempt comes at once, and is refused.
+    QCOMPARE(StatusOf(bench.controller), DeviceHost + QStringLiteral(" 中断，正在重连"));
+    QVERIFY(failures.wait(5000));
+    QCOMPARE(StatusOf(bench.controller), DeviceHost + QStringLiteral(" 中断，09:05:10 重连"));
 }
 
 void LinkControllerTest::aDeviceThatHangsUpAtOnceGetsNoConnectedMessage() {
@@ -629,9 +789,9 @@ void LinkControllerTest::aPortBehindALinkIsOpenedAgainWhereTheLinkNowPoints() {
     // The adapter is pulled out and its name goes with it.
     QVERIFY(bench.run(QStringLiteral("unplug")));
     QVERIFY(QFile::remove(name));
-    QCOMPARE(bench.controller.view().status, QStringLiteral("串口断开，正在重新打开 %1").arg(name));
+    QCOMPARE(StatusOf(bench.controller), name + QStringLiteral(" 中断，正在重新打开"));
     // Gone for a few attempts, then back under another node.
-    QTest::qWait(2500);
+    QTest::qWait(3 * int(QuickTiming().serialRetry.count()));
     QCOMPARE(bench.controller.state(), State::SerialRebuilding);
     QVERIFY(QFile::link(bench.sparePort.slavePath(), name));
     QVERIFY(bench.waitForState(State::SerialOpen));
@@ -640,7 +800,7 @@ void LinkControllerTest::aPortBehindALinkIsOpenedAgainWhereTheLinkNowPoints() {
     QCOMPARE(restored, (QList<QVariantList>{{name}}));
     QCOMPARE(bench.messages, QStringList{ConnectedMessage});
     QCOMPARE(bench.controller.view().caption, DisconnectCaption);
-    QCOMPARE(bench.controller.view().status, name + QStringLiteral("，已打开，9600,N,8,1"));
+    QCOMPARE(StatusOf(bench.controller), name + QStringLiteral("，已打开，9600,N,8,1"));
     QVERIFY(bench.controller.connectedLink() == &bench.serial);
     QVERIFY(bench.serial.send(QByteArray("\xFF\x01\x00\x00\x00\x00\x01", 7)));
     QCOMPARE(bench.sparePort.readMaster(3000).toHex(' '), QByteArray("ff 01 00 00 00 00 01"));

@@ -12,42 +12,52 @@ Q_DECLARE_METATYPE(Pauses)
 class RetryPausesTest : public QObject {
     Q_OBJECT
 private slots:
-    void pausesDoubleFromASecondToHalfAMinute_data();
-    void pausesDoubleFromASecondToHalfAMinute();
-    void aRestartMakesTheNextAttemptComeAtOnce();
+    void pausesAreVariedWithinTheirPart_data();
+    void pausesAreVariedWithinTheirPart();
+    void aLinkThatHeldStartsTheBriefLinksPausesAgain();
+    void theProgramsOwnSpreadStaysInItsRange();
 };
 
-void RetryPausesTest::pausesDoubleFromASecondToHalfAMinute_data() {
+void RetryPausesTest::pausesAreVariedWithinTheirPart_data() {
     QTest::addColumn<double>("spread");
-    QTest::addColumn<Pauses>("pauses");
-    QTest::newRow("unvaried") << 0.0 << Pauses{0, 1000, 2000, 4000, 8000, 16000, 30000, 30000};
-    // The longest pause is a bound, also for the varied ones.
+    QTest::addColumn<qint64>("afterFailedAttempt");
+    QTest::addColumn<Pauses>("afterBriefLinks");
+    QTest::newRow("unvaried") << 0.0 << qint64(2000)
+                              << Pauses{1000, 2000, 4000, 8000, 16000, 30000, 30000};
     QTest::newRow("lengthened most")
-        << 1.0 << Pauses{0, 1100, 2200, 4400, 8800, 17600, 30000, 30000};
+        << 1.0 << qint64(2200) << Pauses{1100, 2200, 4400, 8800, 17600, 33000, 33000};
+    // Once they have grown, a device that drops each link at once waits
+    // half a minute at least.
     QTest::newRow("shortened most")
-        << -1.0 << Pauses{0, 900, 1800, 3600, 7200, 14400, 27000, 27000};
+        << -1.0 << qint64(1800) << Pauses{1100, 2200, 4400, 8800, 17600, 33000, 33000};
     QTest::newRow("a spread beyond its range is held to it")
-        << 7.0 << Pauses{0, 1100, 2200, 4400, 8800, 17600, 30000, 30000};
+        << -7.0 << qint64(1800) << Pauses{1100, 2200, 4400, 8800, 17600, 33000, 33000};
 }
 
-void RetryPausesTest::pausesDoubleFromASecondToHalfAMinute() {
+void RetryPausesTest::pausesAreVariedWithinTheirPart() {
     QFETCH(double, spread);
-    QFETCH(Pauses, pauses);
-    RetryPauses retry([spread] { return spread; });
+    QFETCH(qint64, afterFailedAttempt);
+    QFETCH(Pauses, afterBriefLinks);
+    RetryPauses pauses(RetryPauses::Limits{}, [spread] { return spread; });
+    // However many attempts failed before: the pauses do not grow.
+    for (int attempt = 0; attempt < 20; ++attempt)
+        QCOMPARE(pauses.afterFailedAttempt().count(), afterFailedAttempt);
     Pauses taken;
-    for (size_t i = 0; i < pauses.size(); ++i)
-        taken.push_back(retry.next().count());
-    QCOMPARE(taken, pauses);
+    for (size_t i = 0; i < afterBriefLinks.size(); ++i)
+        taken.push_back(pauses.afterBriefLink().count());
+    QCOMPARE(taken, afterBriefLinks);
 }
 
-void RetryPausesTest::aRestartMakesTheNextAttemptComeAtOnce() {
-    RetryPauses retry([] { return 0.0; });
+void RetryPausesTest::aLinkThatHeldStartsTheBriefLinksPausesAgain() {
+    RetryPauses pauses(RetryPauses::Limits{}, [] { return 0.0; });
     for (int i = 0; i < 5; ++i)
-        retry.next();
-    retry.restart();
-    QCOMPARE(retry.next().count(), 0);
-    QCOMPARE(retry.next().count(), 1000);
-    // The program's own spread stays within its range.
+        pauses.afterBriefLink();
+    pauses.linkHeld();
+    QCOMPARE(pauses.afterBriefLink().count(), 1000);
+    QCOMPARE(pauses.afterBriefLink().count(), 2000);
+}
+
+void RetryPausesTest::theProgramsOwnSpreadStaysInItsRange() {
     for (int i = 0; i < 100; ++i) {
         const double spread = RetryPauses::RandomSpread();
         QVERIFY2(spread >= -1.0 && spread <= 1.0, qPrintable(QString::number(spread)));

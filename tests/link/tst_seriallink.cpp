@@ -1,5 +1,6 @@
 #include "asnobody.h"
 
+#include "link/portidentity.h"
 #include "link/portnames.h"
 #include "link/portsearch.h"
 #include "link/seriallink.h"
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 using namespace tarvelo;
 using namespace tarvelo::testing;
@@ -69,6 +71,9 @@ private slots:
     void discardDropsUnreadBytes();
     void farEndGoneClosesThePortAndReportsLossOnce();
     void closingOnPurposeIsNoLoss();
+    void aDeviceIsKnownByWhatItIsRatherThanByItsName();
+    void aLostPortIsOpenedAgainOnlyWhileItsNameNamesItsDevice_data();
+    void aLostPortIsOpenedAgainOnlyWhileItsNameNamesItsDevice();
 
 private:
     std::unique_ptr<PtyPair> m_pty;
@@ -407,6 +412,87 @@ void SerialLinkTest::closingOnPurposeIsNoLoss() {
     QCoreApplication::processEvents();
     QCOMPARE(lost.count(), 0);
     QVERIFY(!m_link->isOpen());
+}
+
+void SerialLinkTest::aDeviceIsKnownByWhatItIsRatherThanByItsName() {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("null"));
+    const QString file = dir.filePath(QStringLiteral("file"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), link));
+    QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+    const auto null = SightPort(QStringLiteral("/dev/null"));
+    const auto linked = SightPort(link);
+    const auto zero = SightPort(QStringLiteral("/dev/zero"));
+    const auto terminal = SightPort(m_pty->slavePath());
+    QVERIFY(null && linked && zero && terminal);
+    QCOMPARE(linked->device, QStringLiteral("/dev/null"));
+    QVERIFY(linked->viaLink && !null->viaLink);
+    QVERIFY(linked->identity == null->identity);
+    QVERIFY(zero->identity != null->identity);
+    QVERIFY(terminal->identity.pseudoTerminal && !null->identity.pseudoTerminal);
+    // Nothing that could be a port.
+    QVERIFY(!SightPort(file));
+    QVERIFY(!SightPort(QStringLiteral("/dev/tarvelo-no-such-port")));
+}
+
+void SerialLinkTest::aLostPortIsOpenedAgainOnlyWhileItsNameNamesItsDevice_data() {
+    QTest::addColumn<bool>("viaLink");
+    QTest::addColumn<QString>("then"); // what becomes of the name meanwhile
+    QTest::addColumn<SerialLink::ReopenResult>("result");
+    using Result = SerialLink::ReopenResult;
+    QTest::newRow("a terminal's number, given to another program")
+        << false << "renumbered" << Result::Never;
+    QTest::newRow("a link to that number") << true << "renumbered" << Result::NotYet;
+    QTest::newRow("a link removed") << true << "removed" << Result::NotYet;
+    QTest::newRow("a link pointed anew") << true << "repointed" << Result::Opened;
+}
+
+// The far end of a pseudo-terminal goes away, and with it the terminal: its
+// number is free for the next program that asks for one.
+void SerialLinkTest::aLostPortIsOpenedAgainOnlyWhileItsNameNamesItsDevice() {
+    QFETCH(bool, viaLink);
+    QFETCH(QString, then);
+    QFETCH(SerialLink::ReopenResult, result);
+    QTemporaryDir dir;
+    const QString path = m_pty->slavePath();
+    const QString link = dir.filePath(QStringLiteral("ptz-head"));
+    QVERIFY(!viaLink || QFile::link(path, link));
+    QVERIFY(Configure(*m_link, viaLink ? link : path));
+    QCOMPARE(m_link->open(), OpenResult::Opened);
+    QSignalSpy lost(m_link.get(), &SerialLink::lost);
+    m_pty->closeMaster();
+    QVERIFY(lost.wait(5000));
+    QCOMPARE(m_link->mayComeBack(), viaLink);
+
+    // Another program is given the number; others on the machine may take
+    // it first.
+    std::vector<std::unique_ptr<PtyPair>> others;
+    while (others.size() < 64 && (others.empty() || others.back()->slavePath() != path)) {
+        others.push_back(std::make_unique<PtyPair>());
+        QVERIFY(others.back()->ok());
+    }
+    if (others.back()->slavePath() != path)
+        QSKIP("the terminal's number went to another program on the machine");
+    PtyPair &other = *others.back();
+    termios before{};
+    QCOMPARE(tcgetattr(other.masterFd(), &before), 0);
+    PtyPair elsewhere;
+    if (then == u"removed")
+        QVERIFY(QFile::remove(link));
+    if (then == u"repointed")
+        QVERIFY(QFile::remove(link) && QFile::link(elsewhere.slavePath(), link));
+
+    QCOMPARE(m_link->reopen(), result);
+    QCOMPARE(m_link->isOpen(), result == SerialLink::ReopenResult::Opened);
+    // The other program's terminal was never touched: its line is as it was.
+    termios after{};
+    QCOMPARE(tcgetattr(other.masterFd(), &after), 0);
+    QCOMPARE(cfgetospeed(&after), cfgetospeed(&before));
+    QCOMPARE(after.c_cflag, before.c_cflag);
+    if (then == u"repointed") {
+        QVERIFY(m_link->send(QByteArray("\xFF\x01\x00\x00\x00\x00\x01", 7)));
+        QCOMPARE(elsewhere.readMaster(3000).size(), 7);
+    }
 }
 
 QTEST_GUILESS_MAIN(SerialLinkTest)

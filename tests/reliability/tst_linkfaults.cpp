@@ -25,6 +25,8 @@
 #include <memory>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
+#include <vector>
 
 using namespace tarvelo;
 using namespace tarvelo::testing;
@@ -100,6 +102,7 @@ private slots:
     void deviceHangingUpIsConnectedAgainByItself();
     void ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn_data();
     void ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn();
+    void aTerminalNumberGivenToAnotherProgramIsNeverOpened();
     void commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers_data();
     void commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers();
     void commandsIntoAVanishedPtyLeaveAWindowThatRecovers();
@@ -163,9 +166,9 @@ void LinkFaultsTest::deviceHangingUpIsConnectedAgainByItself() {
     }
 
     QTRY_COMPARE(whileRebuilt.size(), 3);
-    QCOMPARE(whileRebuilt, (QStringList{DisconnectCaption,
-                                        QStringLiteral("连接中断，正在重新连接 %1").arg(FirstHost),
-                                        QStringLiteral("0")})); // its beginning in view
+    QCOMPARE(whileRebuilt,
+             (QStringList{DisconnectCaption, FirstHost + QStringLiteral(" 中断，正在重连"),
+                          QStringLiteral("0")})); // its beginning in view
     QTRY_COMPARE(app.window->linkController().state(), State::NetworkConnected);
     QCOMPARE(caption(app), DisconnectCaption);
     QCOMPARE(status(app), QStringLiteral("已连接到 : ") + FirstHost);
@@ -192,7 +195,8 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
     auto first = std::make_unique<PtyPair>();
     QVERIFY(first->ok());
     const QString closedStatus = closedStatusOf(*first);
-    const QString lostStatus = QStringLiteral("串口断开，正在重新打开 %1").arg(portNameOf(*first));
+    // Its number goes to whoever asks next: the port is not opened again.
+    const QString lostStatus = portNameOf(*first) + QStringLiteral(" 已消失，不再重新打开");
     QVERIFY(connectSerial(app, *first));
     if (gathering) {
         // The receive timer has started on a reply whose read comes too late.
@@ -233,6 +237,38 @@ void LinkFaultsTest::ptyFarEndGoingAwayClosesThePortAndTheClockGoesOn() {
     QVERIFY(second.writeMaster(Hex(PanReply)));
     QTRY_COMPARE(app.window->commLog().text(), QStringLiteral("\r\n<--水平角度：90 °\r\n"));
     QCOMPARE(app.messages.texts, QStringList(2, ConnectedMessage));
+}
+
+// The simulated head's terminal goes away and the next program that asks
+// for a terminal is given its number: that program's line is left alone.
+void LinkFaultsTest::aTerminalNumberGivenToAnotherProgramIsNeverOpened() {
+    AppFixture app;
+    auto first = std::make_unique<PtyPair>();
+    QVERIFY(connectSerial(app, *first));
+    const QString path = first->slavePath();
+    first->closeMaster();
+    QTRY_COMPARE(app.window->linkController().state(), State::SerialRebuilding);
+
+    std::vector<std::unique_ptr<PtyPair>> others;
+    while (others.size() < 64 && (others.empty() || others.back()->slavePath() != path))
+        others.push_back(std::make_unique<PtyPair>());
+    if (others.back()->slavePath() != path)
+        QSKIP("the terminal's number went to another program on the machine");
+    termios before{};
+    QCOMPARE(tcgetattr(others.back()->masterFd(), &before), 0);
+    // Long enough for several of the once-a-second attempts.
+    QTest::qWait(3000);
+    termios after{};
+    QCOMPARE(tcgetattr(others.back()->masterFd(), &after), 0);
+    QCOMPARE(cfgetospeed(&after), cfgetospeed(&before));
+    QCOMPARE(after.c_cflag, before.c_cflag);
+    QVERIFY(!app.window->serialLink().isOpen());
+    QCOMPARE(caption(app), DisconnectCaption);
+    QCOMPARE(status(app), portNameOf(*others.back()) + QStringLiteral(" 已消失，不再重新打开"));
+
+    pressConnect(app);
+    QCOMPARE(status(app), closedStatusOf(*others.back()));
+    QVERIFY(transportControlsUsable(app));
 }
 
 void LinkFaultsTest::commandsIntoAVanishedNetworkPeerLeaveAWindowThatRecovers_data() {
