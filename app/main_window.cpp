@@ -3,6 +3,7 @@
 #include "aboutwindow.h"
 #include "clock.h"
 #include "directionbutton.h"
+#include "firstframe.h"
 #include "joystickdrive.h"
 #include "keydrive.h"
 #include "loginstartchoice.h"
@@ -107,9 +108,12 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
         m_controls.startAtLogin, LoginStart(QCoreApplication::applicationFilePath()),
         [this](const QString &text) { message(text); }, this);
     Load();
-    // Asked for from the rows as loaded on.
-    if (services.sleepInhibitor)
-        new ScheduleSleepHold(*m_schedule, *services.sleepInhibitor, *m_journal, this);
+    // Asked for from the rows as loaded on, once the window is out: the
+    // hold is asked of the system's bus.
+    if (SleepInhibitor *inhibitor = services.sleepInhibitor)
+        FirstFrame::Then(this, this, [this, inhibitor] {
+            new ScheduleSleepHold(*m_schedule, *inhibitor, *m_journal, this);
+        });
 }
 
 MainWindow::~MainWindow() {
