@@ -30,6 +30,15 @@ ScheduleRunner::ScheduleRunner(ScheduleModel &schedule, LinkCarriesFrames link, 
     connect(&m_stopFollowUp, &QTimer::timeout, this, &ScheduleRunner::stopFollowUpElapsed);
 }
 
+void ScheduleRunner::resume(const QList<RowMemory> &memory, const QDateTime &now,
+                            bool oweWhatFellDue) {
+    m_scheduler.resume(memory, now, oweWhatFellDue);
+}
+
+QList<RowMemory> ScheduleRunner::memory() const {
+    return m_scheduler.memory(m_actions.waiting());
+}
+
 void ScheduleRunner::SchedulerTick(const QDateTime &now) {
     carryOut(m_scheduler.SchedulerTick(now, m_link()));
 }
