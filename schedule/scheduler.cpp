@@ -69,25 +69,21 @@ void Scheduler::resume(const QList<RowMemory> &memory, const QDateTime &now, boo
     }
 }
 
-// Nothing before the start fires at a tick (a clock set back after it
-// included); what the last run owes is held.
+// What went out in the last run stays spent for the day after it, should
+// the clock be set back; what it owes is held and spent with it.
 void Scheduler::resumeRow(int row, const RowMemory *memory, qint64 last, bool owe) {
     const ScheduleRow &r = m_schedule.scheduleRow(row);
     RowState &state = m_rows[row];
-    state.armings = r.armings;
-    state.doneThrough = last;
-    state.onSpent = LastShown(r.onSecond, last);
-    state.offSpent = LastShown(r.offSecond, last);
+    state = RowState{r.armings, NoSecond, NoSecond, last, NoSecond};
     if (!memory || !memory->doneThrough.isValid() || !m_schedule.isArmed(row) ||
         memory->onSecond != r.onSecond || memory->offSecond != r.offSecond)
         return;
     const qint64 done = ClockSeconds(memory->doneThrough);
+    state.onSpent = LastShown(r.onSecond, done);
+    state.offSpent = LastShown(r.offSecond, done);
     if (done >= last) {
-        // The clock was set back since: what went out then is spent for the
-        // day after it, and nothing is owed.
+        // The clock was set back since: nothing is owed.
         state.doneThrough = done;
-        state.onSpent = LastShown(r.onSecond, done);
-        state.offSpent = LastShown(r.offSecond, done);
         return;
     }
     if (!owe)
@@ -100,10 +96,26 @@ void Scheduler::resumeRow(int row, const RowMemory *memory, qint64 last, bool ow
     const qint64 latest = std::max(on, off);
     if (latest == NoSecond)
         return;
+    if (on != NoSecond)
+        state.onSpent = on;
+    if (off != NoSecond)
+        state.offSpent = off;
     if (on == latest)
         hold({{row, ScheduleAction::On}, ClockFace(on), r.text, true});
     if (off == latest)
         hold({{row, ScheduleAction::Off}, ClockFace(off), r.text, true});
+}
+
+void Scheduler::noteArmings(const QDateTime &now) {
+    // The second on show when it was armed still counts, should its tick
+    // be yet to come.
+    const qint64 armedAfter = std::max(m_lastSecond, ClockSeconds(now) - 1);
+    for (int row = 0; row < ScheduleRowCount; ++row) {
+        const ScheduleRow &r = m_schedule.scheduleRow(row);
+        RowState &state = m_rows[row];
+        if (state.armings != r.armings)
+            state = RowState{r.armings, NoSecond, NoSecond, armedAfter, armedAfter};
+    }
 }
 
 QList<RowMemory> Scheduler::memory(const QList<DueAction> &notYetOut) const {
@@ -188,8 +200,8 @@ void Scheduler::holdAgain(const QList<DueAction> &actions) {
 // Spends every armed time that is due and returns, per ticked row, the
 // later of the two (both when they were due at the same second, on first),
 // in the order they were due and, within a second, in row order. A row
-// armed since the tick before starts afresh: nothing before `after` is
-// owed of it.
+// armed since it was last seen starts afresh: from when it was armed (noted
+// by noteArmings), else from the tick before.
 QList<DueAction> Scheduler::collectDue(qint64 after, qint64 second) {
     QList<DueAction> due;
     for (int row = 0; row < ScheduleRowCount; ++row) {
@@ -197,11 +209,13 @@ QList<DueAction> Scheduler::collectDue(qint64 after, qint64 second) {
         if (!r.ticked)
             continue;
         RowState &state = m_rows[row];
-        if (state.armings != r.armings) {
-            state = RowState{r.armings, NoSecond, NoSecond, after};
-        }
-        const qint64 on = DueSecond(r.onSecond, state.onSpent, after, second);
-        const qint64 off = DueSecond(r.offSecond, state.offSpent, after, second);
+        if (state.armings != r.armings)
+            state = RowState{r.armings, NoSecond, NoSecond, after, NoSecond};
+        // Unless the clock was set back since it was armed.
+        const qint64 armed = std::exchange(state.armedAfter, NoSecond);
+        const qint64 rowAfter = armed < second ? std::max(after, armed) : after;
+        const qint64 on = DueSecond(r.onSecond, state.onSpent, rowAfter, second);
+        const qint64 off = DueSecond(r.offSecond, state.offSpent, rowAfter, second);
         if (on == NoSecond && off == NoSecond)
             continue;
         const qint64 latest = std::max(on, off);

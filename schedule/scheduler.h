@@ -81,6 +81,10 @@ public:
     // is up. Either way, a clock set back since fires nothing again that
     // went out in the day before.
     void resume(const QList<RowMemory> &memory, const QDateTime &now, bool oweWhatFellDue);
+    // Rows armed since they were last seen (an edit, a tick, a new text)
+    // start afresh at `now`, the time the clock shows: nothing of them is
+    // owed before it. Unnoted, a row starts afresh from the tick before.
+    void noteArmings(const QDateTime &now);
     // The memory of this run for the next start: every armed row. Actions
     // handed out that have not gone out yet (`notYetOut`) count as owed, as
     // do those held.
@@ -113,6 +117,8 @@ private:
         qint64 onSpent = NoSecond;
         qint64 offSpent = NoSecond;
         qint64 doneThrough = NoSecond;
+        // Armed after this second (noteArmings), until its next tick.
+        qint64 armedAfter = NoSecond;
     };
     struct Written {
         DueAction action;
