@@ -71,7 +71,7 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     , m_serial(std::make_unique<SerialLink>())
     , m_network(std::make_unique<NetworkLink>())
     , m_controller(
-          std::make_unique<LinkController>(*m_serial, *m_network, LinkController::Timing{},
+          std::make_unique<LinkController>(*m_serial, *m_network, services.linkTiming,
                                            [clock = services.clock] { return clock->now(); }))
     , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log))
     , m_notSent(std::make_unique<NotSentNotices>(*m_log))

@@ -2,6 +2,7 @@
 
 #include "main_window_layout.h"
 
+#include "link/linkcontroller.h"
 #include "protocol/frame.h"
 #include "state/gbk.h"
 
@@ -52,6 +53,9 @@ struct MainWindowServices {
     // Held against idle sleep while a row is armed; without one nothing is
     // asked of the system.
     SleepInhibitor *sleepInhibitor = nullptr;
+    // How long the link waits for what: the program's own unless a test
+    // makes them short.
+    LinkController::Timing linkTiming;
 };
 
 // 云台控制: the operator's one window. It holds the controls and connects

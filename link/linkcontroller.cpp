@@ -420,8 +420,6 @@ void LinkController::beginRebuilding(State state, LinkError reason) {
         if (m_status.error != LinkError::PortGone)
             m_retry.start(m_timing.serialRetry);
     } else {
-        if (!brief)
-            m_pauses.linkHeld();
         attemptAfter(brief ? m_pauses.afterBriefLink() : std::chrono::milliseconds(0));
     }
 }
@@ -472,8 +470,6 @@ void LinkController::setState(State state) {
     m_state = state;
     if (!IsRebuilding(state))
         m_retry.stop();
-    if (IsReady(state))
-        m_pauses.linkHeld();
     if (changed && IsUp(state))
         m_upSince.start();
     publishView();

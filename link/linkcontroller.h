@@ -50,10 +50,10 @@ struct HeldLink {
 // The transport choice and the connect/disconnect cycle of the main window.
 // It also says which link the frames go out on. A link the operator brought
 // up and did not take down is rebuilt whenever it is lost: the TCP
-// connection at once and then a few seconds apart, later and later only for
-// a device that keeps dropping it soon after (RetryPauses), the serial
-// port about once a second while its name still names the device it was
-// (SerialLink::reopen). What happened and why are values (LinkStatus,
+// connection at once and then a few seconds apart, but only after half a
+// minute when the device dropped a link made again soon after (RetryPauses);
+// the serial port about once a second while its name still names the device
+// it was (SerialLink::reopen). What happened and why are values (LinkStatus,
 // LinkError); their words are built in one place, LinkStatusText.
 class LinkController : public QObject, public LinkChoice {
     Q_OBJECT
@@ -83,8 +83,8 @@ public:
         RetryPauses::Limits network;
         // A link made again and lost within this time was brief: the device
         // took the connection and dropped it, and is asked again only after
-        // a pause that grows while its links stay brief
-        // (RetryPauses::afterBriefLink).
+        // a long pause (RetryPauses::afterBriefLink). A link held longer is
+        // tried again at once when it is lost.
         std::chrono::milliseconds briefLink{5000};
     };
     // The clock the status reads the time of the next attempt from.

@@ -50,8 +50,10 @@ const char *Off3 = "FF 01 04 00 00 00 05 FF 01 04 00 00 00 05 FF 01 04 00 00 00 
 // The window in front, connected to a peer, device address 01 typed.
 class Connected {
 public:
-    explicit Connected(const QString &host = Host)
-        : peer(host)
+    explicit Connected(const QString &host = Host,
+                       const std::function<void(MainWindowServices &)> &adjust = {})
+        : app({}, GbkCodec, adjust)
+        , peer(host)
         , m_host(host) {}
 
     bool start() {
@@ -337,7 +339,8 @@ void ScheduleTest::clockSteppedOverTheArmedSecondAndBackFiresOnce() {
 // is back; the link is lost again 31 s after they were handed over. Those
 // that went out within the 30 s before the loss go out again, once.
 void ScheduleTest::lateActionsLostSoonAfterTheyWentOutGoOutAgain() {
-    Connected c(LossHost);
+    // The link made again is lost within seconds.
+    Connected c(LossHost, ShortPauseAfterBriefLinks);
     QVERIFY(c.start());
     for (int row = 1; row <= 3; ++row)
         QVERIFY(armRow(c.app, row, QStringLiteral("18:30:0%1").arg(row), QStringLiteral("06:00:00"),
@@ -383,7 +386,7 @@ void ScheduleTest::lateActionsLostSoonAfterTheyWentOutGoOutAgain() {
 // while late actions wait: nothing is recorded as sent or carried out that
 // never left, and each action goes out once the device is back.
 void ScheduleTest::recordClaimsNothingThatAResettingPeerNeverTook() {
-    AppFixture app;
+    AppFixture app({}, GbkCodec, ShortPauseAfterBriefLinks);
     TcpPeer peer(LossHost);
     QVERIFY(connectNetwork(app, peer, LossHost));
     QVERIFY(typeInto(app.child<QComboBox>(QStringLiteral("探照灯")), QStringLiteral("01")));

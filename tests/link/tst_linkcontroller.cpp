@@ -86,8 +86,7 @@ LinkController::Timing QuickTiming() {
     timing.answerTimeout = std::chrono::milliseconds(200);
     timing.serialRetry = std::chrono::milliseconds(50);
     timing.network.unanswered = std::chrono::milliseconds(50);
-    timing.network.afterBriefLink = std::chrono::milliseconds(40);
-    timing.network.longestAfterBriefLinks = std::chrono::milliseconds(160);
+    timing.network.afterBriefLink = std::chrono::milliseconds(150);
     timing.network.jitter = 0;
     timing.briefLink = std::chrono::milliseconds(500);
     return timing;
@@ -250,7 +249,7 @@ private slots:
     void eachChangeIsToldOnceWithItsPeer_data();
     void eachChangeIsToldOnceWithItsPeer();
     void aDeviceAwayForLongIsReachedSoonAfterItAnswersAgain();
-    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater();
+    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAfterTheLongPause();
     void theStatusSaysWhenTheNextAttemptComes();
     void aDeviceThatHangsUpAtOnceGetsNoConnectedMessage();
     void aPortBehindALinkIsOpenedAgainWhereTheLinkNowPoints();
@@ -702,14 +701,17 @@ void LinkControllerTest::aDeviceAwayForLongIsReachedSoonAfterItAnswersAgain() {
     QVERIFY2(back.elapsed() < 10 * pause, qPrintable(QString::number(back.elapsed())));
 }
 
-void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater() {
+void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAfterTheLongPause() {
     Bench &bench = *m_bench;
+    const qint64 longPause = QuickTiming().network.afterBriefLink.count();
     QElapsedTimer clock;
     clock.start();
     QList<qint64> accepted;
+    bool dropping = true;
     connect(&bench.server, &QTcpServer::newConnection, this, [&] {
         accepted << clock.elapsed();
-        bench.device->close();
+        if (dropping)
+            bench.device->close();
     });
     QList<QDateTime> nextTries;
     connect(&bench.controller, &LinkController::viewChanged, this, [&](const LinkView &view) {
@@ -718,18 +720,33 @@ void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAn
     });
     bench.controller.networkClicked(true);
     bench.controller.press(QString(), DeviceHost);
-    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 6; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 5; }, 5000));
 
-    // The loss of the operator's link is tried again at once; from then on
-    // each link made again only to be dropped waits longer, up to the
-    // longest pause.
-    const RetryPauses::Limits limits = QuickTiming().network;
-    QVERIFY(accepted[1] - accepted[0] < limits.afterBriefLink.count());
-    const qint64 pauses[] = {40, 80, 160, 160};
+    // The loss of the operator's link is tried again at once; each link
+    // made again only to be dropped waits the long pause, every time.
+    QVERIFY(accepted[1] - accepted[0] < longPause);
     for (qsizetype i = 2; i < accepted.size(); ++i)
-        QVERIFY2(accepted[i] - accepted[i - 1] >= pauses[i - 2], qPrintable(QString::number(i)));
-    QCOMPARE(nextTries.mid(0, 4), (QList<QDateTime>{Now.addMSecs(40), Now.addMSecs(80),
-                                                    Now.addMSecs(160), Now.addMSecs(160)}));
+        QVERIFY2(accepted[i] - accepted[i - 1] >= longPause, qPrintable(QString::number(i)));
+    QCOMPARE(nextTries.mid(0, 3), QList<QDateTime>(3, Now.addMSecs(longPause)));
+
+    // A link held beyond the brief time starts over: its loss is tried
+    // again at once, and the next brief one waits the long pause again.
+    dropping = false;
+    const qsizetype flapped = accepted.size();
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() > flapped && bench.controller.linkUp(); },
+                            5000));
+    QTest::qWait(int(QuickTiming().briefLink.count()) + 100);
+    QVERIFY(bench.controller.linkUp());
+    dropping = true;
+    nextTries.clear();
+    const qsizetype held = accepted.size();
+    const qint64 droppedAt = clock.elapsed();
+    bench.device->close();
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() > held; }, 5000));
+    QVERIFY2(accepted[held] - droppedAt < longPause,
+             qPrintable(QString::number(accepted[held] - droppedAt)));
+    QVERIFY(QTest::qWaitFor([&] { return !nextTries.isEmpty(); }, 5000));
+    QCOMPARE(nextTries.first(), Now.addMSecs(longPause));
 }
 
 void LinkControllerTest::theStatusSaysWhenTheNextAttemptComes() {
