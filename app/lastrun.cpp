@@ -5,6 +5,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcLastRun, "tarvelo.lastrun", QtWarningMsg)
 
 namespace tarvelo {
@@ -84,11 +86,14 @@ void LastRun::writeNow(RunRecord::Ending ending) {
     if (m_written && SameContent(record, *m_written))
         return;
     record.saved = ClockFace(m_now());
-    if (WriteRunRecord(m_path, record))
+    if (WriteRunRecord(m_path, record)) {
         m_written = record;
-    else
+        m_toldUnwritable = false;
+    } else if (!std::exchange(m_toldUnwritable, true)) {
+        // Once, not at every change: a folder that takes no new file stays so.
         qCWarning(lcLastRun).noquote()
-            << m_path << "could not be written; tried again at the next change";
+            << m_path << "could not be written; tried again at each change";
+    }
 }
 
 RunRecord LastRun::current(RunRecord::Ending ending) const {

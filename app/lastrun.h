@@ -58,6 +58,7 @@ private:
     QTimer m_write;
     std::optional<RunRecord> m_written; // as last read or written
     bool m_ended = false;
+    bool m_toldUnwritable = false;
 };
 
 } // namespace tarvelo

@@ -535,6 +535,18 @@ QList<qint64> Shown(int secondOfDay, qint64 after, qint64 upTo) {
     return shown;
 }
 
+// The latest second in (`after`, `upTo`] at which the row's on or off time
+// shows; -1 for none.
+qint64 LatestShown(const SimRow &r, qint64 after, qint64 upTo) {
+    qint64 latest = -1;
+    for (int t : {r.on, r.off}) {
+        const QList<qint64> shown = Shown(t, after, upTo);
+        if (!shown.isEmpty())
+            latest = std::max(latest, shown.last());
+    }
+    return latest;
+}
+
 // (row, on?, due)
 using Sent = std::tuple<int, bool, qint64>;
 
@@ -672,18 +684,10 @@ private:
         // The clock shows again what it showed before: only "never twice"
         // holds there.
         const bool relived = after < m_shownUpTo;
-        QList<Sent> due;
         for (const SimRow &r : m_rows) {
-            qint64 latest = -1;
-            for (bool on : {true, false}) {
-                const QList<qint64> shown = Shown(on ? r.on : r.off, after, at);
-                if (!shown.isEmpty())
-                    latest = std::max(latest, shown.last());
-                if (relived) {
-                    for (qint64 s : shown)
-                        m_allowed.insert({r.row, on, s});
-                }
-            }
+            const qint64 latest = LatestShown(r, after, at);
+            if (relived)
+                allow(r, after, at);
             if (latest < 0)
                 continue;
             if (m_linkUp) {
@@ -743,6 +747,15 @@ private:
 
     void write() { m_written = m_scheduler->memory(); }
 
+    // What the clock shows of the row in (`after`, `upTo`] may go out: it
+    // shows it once more there.
+    void allow(const SimRow &r, qint64 after, qint64 upTo) {
+        for (bool on : {true, false}) {
+            for (qint64 s : Shown(on ? r.on : r.off, after, upTo))
+                m_allowed.insert({r.row, on, s});
+        }
+    }
+
     void endProgram() {
         const End end = End(m_random.bounded(3));
         // A kill leaves what was written last; an end that is seen writes.
@@ -755,25 +768,15 @@ private:
         const qint64 restart = m_clock + gap;
         if (end != End::Operator) {
             for (const SimRow &r : m_rows) {
-                qint64 latest = -1;
-                for (int t : {r.on, r.off}) {
-                    const QList<qint64> shown = Shown(t, m_clock, restart);
-                    if (!shown.isEmpty())
-                        latest = std::max(latest, shown.last());
-                }
                 Open &open = m_open[r.row];
-                open.latest = std::max(open.latest, latest);
+                open.latest = std::max(open.latest, LatestShown(r, m_clock, restart));
                 open.relived = open.relived || m_clock < m_shownUpTo || restart < m_shownUpTo;
             }
         }
         if (restart < m_shownUpTo) {
             // What may go out again where the clock shows it once more.
-            for (const SimRow &r : m_rows) {
-                for (bool on : {true, false}) {
-                    for (qint64 s : Shown(on ? r.on : r.off, restart - SecondsPerDay, m_shownUpTo))
-                        m_allowed.insert({r.row, on, s});
-                }
-            }
+            for (const SimRow &r : m_rows)
+                allow(r, restart - SecondsPerDay, m_shownUpTo);
         }
         m_clock = restart;
         startProgram(memory, end != End::Operator);
