@@ -5,6 +5,7 @@
 #include "directionbutton.h"
 #include "joystickdrive.h"
 #include "keydrive.h"
+#include "lastrun.h"
 #include "loginstartchoice.h"
 #include "logpanel.h"
 #include "operatorcommands.h"
@@ -107,6 +108,7 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
         m_controls.startAtLogin, LoginStart(QCoreApplication::applicationFilePath()),
         [this](const QString &text) { message(text); }, this);
     Load();
+    resumeLastRun();
     // Asked for from the rows as loaded on.
     if (services.sleepInhibitor)
         new ScheduleSleepHold(*m_schedule, *services.sleepInhibitor, *m_journal, this);
@@ -311,6 +313,24 @@ void MainWindow::Load() {
     c.clockTimer->start();
 }
 
+// After the state files: a run that ended without the operator's choice
+// left its link and what fell due meanwhile to be taken up.
+void MainWindow::resumeLastRun() {
+    m_lastRun = new LastRun(
+        QDir(m_services.stateFolder).filePath(RunRecordFileName), *m_controller, *m_runner,
+        *m_schedule, [clock = m_services.clock] { return clock->now(); }, this);
+    const std::optional<HeldLink> link = m_lastRun->resume();
+    if (!link)
+        return;
+    if (link->kind == LinkKind::Serial)
+        m_controls.portList->setCurrentText(link->peer);
+    m_controller->rebuild(*link);
+    if (m_controller->linkActive())
+        m_linkJournal->resumed(link->kind == LinkKind::Network
+                                   ? QStringLiteral("%1:%2").arg(link->peer).arg(DevicePort)
+                                   : m_controller->peerAddress());
+}
+
 void MainWindow::SearchSerialPorts() {
     fillPortList(SerialLink::SearchSerialPorts());
 }
@@ -380,24 +400,27 @@ void MainWindow::message(const QString &text) {
 }
 
 void MainWindow::CmdExit() {
-    runExit([this](const QString &text) { message(text); });
+    runExit([this](const QString &text) { message(text); }, false);
 }
 
 void MainWindow::exitAtSystemRequest() {
-    runExit(ReportOnStandardError);
+    runExit(ReportOnStandardError, true);
     // The operator's exit may be waiting on its box: the system does not wait.
     endProgram();
 }
 
 // Runs once, whoever asks and however often: a second request while the
 // first one's box is up must neither save again nor show another box.
-void MainWindow::runExit(const std::function<void(const QString &)> &report) {
+void MainWindow::runExit(const std::function<void(const QString &)> &report, bool bySystem) {
     if (m_exitStarted)
         return;
     m_exitStarted = true;
     // A full day's journal still says how the program ended.
     m_journal->beginEnding();
     m_commands->motion().stopIfMoving();
+    // With the link as it is before it goes: the next start takes it up
+    // after the system's end, not after the operator's.
+    m_lastRun->end(bySystem ? RunRecord::Ending::System : RunRecord::Ending::Operator);
     // Both transports closed, and no rebuild of a lost link follows.
     m_controller->setLinkActive(false);
     const QStringList failed = m_stateStore->saveAll();

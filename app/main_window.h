@@ -20,6 +20,7 @@ class AboutWindow;
 class Clock;
 class CommLog;
 class Journal;
+class LastRun;
 class LinkJournal;
 class LinkController;
 class NetworkLink;
@@ -137,7 +138,8 @@ private:
 
     void showAbout();
     void message(const QString &text);
-    void runExit(const std::function<void(const QString &)> &report);
+    void runExit(const std::function<void(const QString &)> &report, bool bySystem);
+    void resumeLastRun();
     void endProgram();
 
     MainWindowServices m_services;
@@ -168,6 +170,7 @@ private:
     // gone before the schedule and the commands they use.
     std::unique_ptr<ScheduleRunner> m_runner;
     std::unique_ptr<StateStore> m_stateStore; // the three state files
+    LastRun *m_lastRun = nullptr;             // how this run ends, for the next start
     SessionEnd *m_sessionEnd = nullptr;
 
     ScheduleEditor *m_editor = nullptr; // built at its first use

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace tarvelo {
 
@@ -36,6 +37,14 @@ struct LinkView {
     LinkStatus status;             // TxtStatus, in the words of LinkStatusText
 
     bool operator==(const LinkView &) const = default;
+};
+
+// A link the operator brought up: its transport and the port name or the
+// host it goes to, as they were given.
+struct HeldLink {
+    LinkKind kind = LinkKind::Serial;
+    QString peer;
+    bool operator==(const HeldLink &) const = default;
 };
 
 // The transport choice and the connect/disconnect cycle of the main window.
@@ -107,6 +116,17 @@ public:
     // ("ttyUSB0"), or the address and port the connection went to
     // ("192.168.1.7:4196").
     QString peerAddress() const;
+
+    // The link the operator brought up, while it is up or being rebuilt and
+    // could be made again by its name (a pseudo-terminal's number cannot);
+    // nothing otherwise.
+    std::optional<HeldLink> heldLink() const;
+    // Rebuilds the link without a press, as one that was lost, from a ready
+    // state: the way a start takes up the link that an end nobody chose
+    // broke off. The status says it is being rebuilt; it keeps trying until
+    // it is up or the operator takes it down. A serial name that cannot be
+    // read leaves it ready.
+    void rebuild(const HeldLink &link);
 
     // Press of 连接And断开连接 with the texts of ComboComm and 设备IP.
     void press(const QString &portName, const QString &host);
@@ -186,8 +206,10 @@ private:
     // are disabled only once the operator has closed it.
     bool m_serialMessageUp = false;
     // The host of the last connect request, named when it answers and
-    // asked again when the connection is rebuilt.
+    // asked again when the connection is rebuilt; the port name of the last
+    // serial connect, as given.
     QString m_host;
+    QString m_portName;
     QString m_peerAddress;
     LinkView m_publishedView;
 

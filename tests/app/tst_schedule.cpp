@@ -177,7 +177,6 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     QCOMPARE(c.nothing(), QByteArray());
     tickAt(c.app, QTime(18, 30, 0));
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
-    QCOMPARE(c.app.window->scheduleModel().armedOn(4), QStringLiteral("0"));
     QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     tickAt(c.app, QTime(18, 30, 0)); // the same second, nine more times a second
     QCOMPARE(c.nothing(), QByteArray());
@@ -192,8 +191,14 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     QCOMPARE(c.frames(3), Hex(Off3).toHex(' '));
     c.app.window->scheduleRunner().stopFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 00 00 00 01").toHex(' '));
-    QCOMPARE(c.app.window->scheduleModel().armedOff(4), QStringLiteral("0"));
     QCOMPARE(c.app.window->scheduleRunner().Moshi(), 2);
+
+    // And again the next evening, once.
+    c.app.clock.time = QDateTime(QDate(2024, 2, 4), QTime(18, 30, 0));
+    c.app.window->TmrDateTimeTick();
+    c.app.window->TmrDateTimeTick();
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+    QCOMPARE(c.nothing(), QByteArray());
 }
 
 void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps() {
@@ -217,11 +222,6 @@ void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows() {
     c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 07 58").toHex(' '));
     QCOMPARE(c.nothing(), QByteArray());
-    const ScheduleModel &armed = c.app.window->scheduleModel();
-    QCOMPARE(armed.armedOn(1), QStringLiteral("0"));
-    QCOMPARE(armed.armedOn(98), QStringLiteral("0"));
-    QCOMPARE(armed.armedOff(1), QStringLiteral("13:00:00"));
-    QCOMPARE(armed.armedOn(0), QString());
 }
 
 void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp() {
@@ -262,7 +262,6 @@ void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent() {
     QVERIFY(typeInto(address, QStringLiteral("abc")));
     tickAt(c.app, QTime(7, 0, 0));
     QCOMPARE(c.nothing(), QByteArray());
-    QCOMPARE(c.app.window->scheduleModel().armedOn(6), QStringLiteral("0"));
     QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     QVERIFY(typeInto(address, QStringLiteral("01")));
     tickAt(c.app, QTime(7, 0, 0));
@@ -298,7 +297,6 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
     QTRY_COMPARE(link.state(), LinkController::State::NetworkRebuilding);
     for (QTime t = lost; t <= QTime(18, 32, 0); t = t.addSecs(1))
         tickAt(c.app, t);
-    QCOMPARE(c.app.window->scheduleModel().armedOn(4), QStringLiteral("0"));
 
     // Back: the link is rebuilt by itself.
     QSignalSpy shown(&c.app.window->commLog(), &CommLog::textChanged);
@@ -614,9 +612,12 @@ void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
     QVERIFY(app.window->scheduleEditor().isHidden());
     QVERIFY(app.messages.texts.isEmpty());
 
-    // Nothing fires after a restart until a row is edited again.
+    // The ticked rows are armed from their texts and fire: with no link
+    // yet, their actions wait for one.
+    QVERIFY(list.isArmed(0) && list.isArmed(2) && !list.isArmed(1));
     tickAt(app, QTime(8, 0, 0));
     QCOMPARE(app.window->commLog().text(), QString());
+    QCOMPARE(app.window->scheduleRunner().scheduler().held().size(), 2);
 }
 
 void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte() {

@@ -8,6 +8,7 @@
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulelist.h"
 #include "schedule/schedulemodel.h"
+#include "state/runrecord.h"
 #include "state/statefiles.h"
 
 #include <QCheckBox>
@@ -278,7 +279,8 @@ void StateFilesTest::fileNotReadAsItStandsIsKeptBeforeTheFirstSave() {
     // Named for what it is and for when (the fixture's clock).
     const QString kept = name + QStringLiteral(".original-20240203-090507");
     QCOMPARE(app.stateFile(kept), bytes);
-    QStringList files = StateFiles + QStringList{kept};
+    // Beside them the run record, written at the exit.
+    QStringList files = StateFiles + QStringList{kept, RunRecordFileName};
     files.sort();
     QCOMPARE(QDir(app.folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
     // The log panel, as the operator sees it (once the event loop is back),
