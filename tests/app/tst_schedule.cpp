@@ -624,7 +624,7 @@ void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte() {
     Connected c;
     QVERIFY(c.start());
     c.app.window->scheduleModel().setTicked(3, true);
-    QTest::mouseClick(c.app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    click(c.app, "CmdExit");
     QCOMPARE(c.app.ended, 1);
     QTRY_COMPARE(c.peer.client()->state(), QAbstractSocket::UnconnectedState);
 
@@ -644,7 +644,7 @@ void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte() {
 void ScheduleTest::exitThatCannotWriteTellsWhichFilesAndStillEnds() {
     AppFixture app;
     QVERIFY(app.folder.remove()); // the folder is gone when the operator leaves
-    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    click(app, "CmdExit");
     QCOMPARE(app.messages.texts, QStringList{NothingSavedMessage});
     QCOMPARE(app.ended, 1);
 }
