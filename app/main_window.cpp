@@ -6,6 +6,7 @@
 #include "firstframe.h"
 #include "joystickdrive.h"
 #include "keydrive.h"
+#include "lastrun.h"
 #include "loginstartchoice.h"
 #include "logpanel.h"
 #include "operatorcommands.h"
@@ -71,7 +72,7 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     , m_serial(std::make_unique<SerialLink>())
     , m_network(std::make_unique<NetworkLink>())
     , m_controller(
-          std::make_unique<LinkController>(*m_serial, *m_network, LinkController::Timing{},
+          std::make_unique<LinkController>(*m_serial, *m_network, services.linkTiming,
                                            [clock = services.clock] { return clock->now(); }))
     , m_transmitter(std::make_unique<Transmitter>(*m_controller, *m_log))
     , m_notSent(std::make_unique<NotSentNotices>(*m_log))
@@ -108,6 +109,7 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
         m_controls.startAtLogin, LoginStart(QCoreApplication::applicationFilePath()),
         [this](const QString &text) { message(text); }, this);
     Load();
+    resumeLastRun();
     // Asked for from the rows as loaded on, once the window is out: the
     // hold is asked of the system's bus.
     if (SleepInhibitor *inhibitor = services.sleepInhibitor)
@@ -315,6 +317,24 @@ void MainWindow::Load() {
     c.clockTimer->start();
 }
 
+// After the state files: a run that ended without the operator's choice
+// left its link and what fell due meanwhile to be taken up.
+void MainWindow::resumeLastRun() {
+    m_lastRun = new LastRun(
+        QDir(m_services.stateFolder).filePath(RunRecordFileName), *m_controller, *m_runner,
+        *m_schedule, [clock = m_services.clock] { return clock->now(); }, this);
+    const std::optional<HeldLink> link = m_lastRun->resume();
+    if (!link)
+        return;
+    if (link->kind == LinkKind::Serial)
+        m_controls.portList->setCurrentText(link->peer);
+    m_controller->rebuild(*link);
+    if (m_controller->linkActive())
+        m_linkJournal->resumed(link->kind == LinkKind::Network
+                                   ? QStringLiteral("%1:%2").arg(link->peer).arg(DevicePort)
+                                   : m_controller->peerAddress());
+}
+
 void MainWindow::SearchSerialPorts() {
     fillPortList(SerialLink::SearchSerialPorts());
 }
@@ -384,24 +404,27 @@ void MainWindow::message(const QString &text) {
 }
 
 void MainWindow::CmdExit() {
-    runExit([this](const QString &text) { message(text); });
+    runExit([this](const QString &text) { message(text); }, false);
 }
 
 void MainWindow::exitAtSystemRequest() {
-    runExit(ReportOnStandardError);
+    runExit(ReportOnStandardError, true);
     // The operator's exit may be waiting on its box: the system does not wait.
     endProgram();
 }
 
 // Runs once, whoever asks and however often: a second request while the
 // first one's box is up must neither save again nor show another box.
-void MainWindow::runExit(const std::function<void(const QString &)> &report) {
+void MainWindow::runExit(const std::function<void(const QString &)> &report, bool bySystem) {
     if (m_exitStarted)
         return;
     m_exitStarted = true;
     // A full day's journal still says how the program ended.
     m_journal->beginEnding();
     m_commands->motion().stopIfMoving();
+    // With the link as it is before it goes: the next start takes it up
+    // after the system's end, not after the operator's.
+    m_lastRun->end(bySystem ? RunRecord::Ending::System : RunRecord::Ending::Operator);
     // Both transports closed, and no rebuild of a lost link follows.
     m_controller->setLinkActive(false);
     const QStringList failed = m_stateStore->saveAll();

@@ -2,6 +2,7 @@
 
 #include "main_window_layout.h"
 
+#include "link/linkcontroller.h"
 #include "protocol/frame.h"
 #include "state/gbk.h"
 
@@ -19,6 +20,7 @@ class AboutWindow;
 class Clock;
 class CommLog;
 class Journal;
+class LastRun;
 class LinkJournal;
 class LinkController;
 class NetworkLink;
@@ -51,6 +53,9 @@ struct MainWindowServices {
     // Held against idle sleep while a row is armed; without one nothing is
     // asked of the system.
     SleepInhibitor *sleepInhibitor = nullptr;
+    // How long the link waits for what: the program's own unless a test
+    // makes them short.
+    LinkController::Timing linkTiming;
 };
 
 // 云台控制: the operator's one window. It holds the controls and connects
@@ -133,7 +138,8 @@ private:
 
     void showAbout();
     void message(const QString &text);
-    void runExit(const std::function<void(const QString &)> &report);
+    void runExit(const std::function<void(const QString &)> &report, bool bySystem);
+    void resumeLastRun();
     void endProgram();
 
     MainWindowServices m_services;
@@ -164,6 +170,7 @@ private:
     // gone before the schedule and the commands they use.
     std::unique_ptr<ScheduleRunner> m_runner;
     std::unique_ptr<StateStore> m_stateStore; // the three state files
+    LastRun *m_lastRun = nullptr;             // how this run ends, for the next start
     SessionEnd *m_sessionEnd = nullptr;
 
     ScheduleEditor *m_editor = nullptr; // built at its first use

@@ -100,4 +100,8 @@ void LinkJournal::takenDown(const QString &peer) {
     m_journal.record(QStringLiteral("链路断开 ") + peer);
 }
 
+void LinkJournal::resumed(const QString &peer) {
+    m_journal.record(QStringLiteral("链路续接 ") + peer);
+}
+
 } // namespace tarvelo

@@ -56,6 +56,9 @@ public:
     void restored(const QString &peer);
     // The operator took the link down, up or being rebuilt: "链路断开".
     void takenDown(const QString &peer);
+    // The link of a run that ended without the operator's choice is made
+    // again at the start: "链路续接".
+    void resumed(const QString &peer);
 
 private:
     Journal &m_journal;

@@ -188,6 +188,41 @@ void LinkController::setLinkActive(bool active) {
     }
 }
 
+std::optional<HeldLink> LinkController::heldLink() const {
+    if (!linkUp() && !IsRebuilding(m_state))
+        return std::nullopt;
+    if (kind() == LinkKind::Network)
+        return HeldLink{LinkKind::Network, m_host};
+    if (!m_serial.mayComeBack() || m_status.error == LinkError::PortGone)
+        return std::nullopt;
+    return HeldLink{LinkKind::Serial, m_portName};
+}
+
+void LinkController::rebuild(const HeldLink &link) {
+    if (!IsReady(m_state))
+        return;
+    if (link.kind == LinkKind::Network) {
+        if (kind() != LinkKind::Network)
+            selectNetwork();
+        m_host = link.peer;
+        m_serial.close();
+        m_status = Status(LinkStatus::Kind::ConnectionLost, m_host);
+    } else {
+        if (kind() != LinkKind::Serial)
+            selectSerial();
+        if (!m_serial.SetSerialPortSettings(link.peer, DeviceLine.speed, DeviceLine.parity,
+                                            DeviceLine.dataBits, DeviceLine.stopBits))
+            return;
+        m_portName = link.peer;
+        m_status = Status(LinkStatus::Kind::PortLost, m_serial.displayName());
+    }
+    // Not lost in this run: nothing to tell of a loss, and the first
+    // attempt comes at once.
+    m_upIsRestored = false;
+    setState(link.kind == LinkKind::Network ? State::NetworkRebuilding : State::SerialRebuilding);
+    attemptAfter(std::chrono::milliseconds(0));
+}
+
 void LinkController::press(const QString &portName, const QString &host) {
     if (linkUp())
         emit aboutToTakeDown();
@@ -262,6 +297,7 @@ void LinkController::connectSerial(const QString &portName) {
                           PortNames::DisplayName(portName));
         return;
     }
+    m_portName = portName;
     const SerialLink::OpenResult result = m_serial.open();
     const LinkError error = PortError(result, m_serial.openError());
     switch (result) {
@@ -384,8 +420,6 @@ void LinkController::beginRebuilding(State state, LinkError reason) {
         if (m_status.error != LinkError::PortGone)
             m_retry.start(m_timing.serialRetry);
     } else {
-        if (!brief)
-            m_pauses.linkHeld();
         attemptAfter(brief ? m_pauses.afterBriefLink() : std::chrono::milliseconds(0));
     }
 }
@@ -436,8 +470,6 @@ void LinkController::setState(State state) {
     m_state = state;
     if (!IsRebuilding(state))
         m_retry.stop();
-    if (IsReady(state))
-        m_pauses.linkHeld();
     if (changed && IsUp(state))
         m_upSince.start();
     publishView();

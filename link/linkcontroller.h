@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace tarvelo {
 
@@ -38,13 +39,21 @@ struct LinkView {
     bool operator==(const LinkView &) const = default;
 };
 
+// A link the operator brought up: its transport and the port name or the
+// host it goes to, as they were given.
+struct HeldLink {
+    LinkKind kind = LinkKind::Serial;
+    QString peer;
+    bool operator==(const HeldLink &) const = default;
+};
+
 // The transport choice and the connect/disconnect cycle of the main window.
 // It also says which link the frames go out on. A link the operator brought
 // up and did not take down is rebuilt whenever it is lost: the TCP
-// connection at once and then a few seconds apart, later and later only for
-// a device that keeps dropping it soon after (RetryPauses), the serial
-// port about once a second while its name still names the device it was
-// (SerialLink::reopen). What happened and why are values (LinkStatus,
+// connection at once and then a few seconds apart, but only after half a
+// minute when the device dropped a link made again soon after (RetryPauses);
+// the serial port about once a second while its name still names the device
+// it was (SerialLink::reopen). What happened and why are values (LinkStatus,
 // LinkError); their words are built in one place, LinkStatusText.
 class LinkController : public QObject, public LinkChoice {
     Q_OBJECT
@@ -74,8 +83,8 @@ public:
         RetryPauses::Limits network;
         // A link made again and lost within this time was brief: the device
         // took the connection and dropped it, and is asked again only after
-        // a pause that grows while its links stay brief
-        // (RetryPauses::afterBriefLink).
+        // a long pause (RetryPauses::afterBriefLink). A link held longer is
+        // tried again at once when it is lost.
         std::chrono::milliseconds briefLink{5000};
     };
     // The clock the status reads the time of the next attempt from.
@@ -107,6 +116,17 @@ public:
     // ("ttyUSB0"), or the address and port the connection went to
     // ("192.168.1.7:4196").
     QString peerAddress() const;
+
+    // The link the operator brought up, while it is up or being rebuilt and
+    // could be made again by its name (a pseudo-terminal's number cannot);
+    // nothing otherwise.
+    std::optional<HeldLink> heldLink() const;
+    // Rebuilds the link without a press, as one that was lost, from a ready
+    // state: the way a start takes up the link that an end nobody chose
+    // broke off. The status says it is being rebuilt; it keeps trying until
+    // it is up or the operator takes it down. A serial name that cannot be
+    // read leaves it ready.
+    void rebuild(const HeldLink &link);
 
     // Press of 连接And断开连接 with the texts of ComboComm and 设备IP.
     void press(const QString &portName, const QString &host);
@@ -186,8 +206,10 @@ private:
     // are disabled only once the operator has closed it.
     bool m_serialMessageUp = false;
     // The host of the last connect request, named when it answers and
-    // asked again when the connection is rebuilt.
+    // asked again when the connection is rebuilt; the port name of the last
+    // serial connect, as given.
     QString m_host;
+    QString m_portName;
     QString m_peerAddress;
     LinkView m_publishedView;
 

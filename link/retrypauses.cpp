@@ -13,17 +13,18 @@ RetryPauses::RetryPauses()
 
 RetryPauses::RetryPauses(Limits limits, std::function<double()> spread)
     : m_limits(limits)
-    , m_spread(std::move(spread))
-    , m_afterBrief(limits.afterBriefLink) {}
+    , m_spread(std::move(spread)) {}
 
-std::chrono::milliseconds RetryPauses::afterFailedAttempt() {
-    return varied(m_limits.unanswered, std::clamp(m_spread(), -1.0, 1.0));
+std::chrono::milliseconds RetryPauses::afterFailedAttempt() const {
+    return varied(m_limits.unanswered, spread());
 }
 
-std::chrono::milliseconds RetryPauses::afterBriefLink() {
-    const std::chrono::milliseconds pause = m_afterBrief;
-    m_afterBrief = std::min(pause * 2, m_limits.longestAfterBriefLinks);
-    return varied(pause, std::abs(std::clamp(m_spread(), -1.0, 1.0)));
+std::chrono::milliseconds RetryPauses::afterBriefLink() const {
+    return varied(m_limits.afterBriefLink, std::abs(spread()));
+}
+
+double RetryPauses::spread() const {
+    return std::clamp(m_spread(), -1.0, 1.0);
 }
 
 std::chrono::milliseconds RetryPauses::varied(std::chrono::milliseconds pause,

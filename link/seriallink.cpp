@@ -156,9 +156,14 @@ SerialLink::OpenResult SerialLink::open() {
 SerialLink::ReopenResult SerialLink::reopen() {
     if (m_port.isOpen())
         return ReopenResult::Opened;
-    // A port never opened has nothing to be told apart from.
-    const ReopenVerdict verdict =
-        m_opened ? MayReopen(*m_opened, SightPort(m_device)) : ReopenVerdict::Open;
+    // A port not opened in this run (taken up from the run before) has
+    // nothing to be told apart from; but a pseudo-terminal's number may
+    // have gone to another program meanwhile.
+    const std::optional<PortSighting> now = SightPort(m_device);
+    const ReopenVerdict verdict = m_opened ? MayReopen(*m_opened, now)
+                                  : now && now->identity.pseudoTerminal && !now->viaLink
+                                      ? ReopenVerdict::Never
+                                      : ReopenVerdict::Open;
     if (verdict == ReopenVerdict::Never)
         return ReopenResult::Never;
     if (verdict == ReopenVerdict::NotYet)

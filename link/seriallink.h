@@ -59,7 +59,9 @@ public:
     // After the open port was lost: opens it again only while its name still
     // names the device that was open (MayReopen). NotYet: the name leads to
     // no device now, or to another one; ask again later. Never: it cannot
-    // come back (a pseudo-terminal's number).
+    // come back (a pseudo-terminal's number). A port not opened since its
+    // name was set opens whatever its name leads to, but never a
+    // pseudo-terminal by its number.
     enum class ReopenResult { Opened, NotYet, Never };
     ReopenResult reopen();
     // Whether reopen() could ever open the port again.

@@ -68,20 +68,31 @@ int LookupRowMode(const QString &rowText) {
     return code < 0 ? 0 : int(code);
 }
 
-RowFields ReadRowFields(const QString &rowText) {
-    RowFields fields{InitialTime(), InitialTime(), 0};
+RowTimeTexts ReadRowTimes(const QString &rowText) {
+    RowTimeTexts times;
     const qsizetype onLabel = rowText.indexOf(OnLabel);
     if (onLabel < 0)
-        return fields;
+        return times;
     const qsizetype onStart = onLabel + OnLabel.size();
     const qsizetype modeLabel = ModeLabelAt(rowText, onStart);
     const qsizetype offLabel = rowText.indexOf(OffLabel, onStart);
     if (offLabel >= 0 && offLabel < modeLabel) {
-        fields.onTime = Between(rowText, onStart, offLabel);
-        fields.offTime = Between(rowText, offLabel + OffLabel.size(), modeLabel);
+        times.onTime = Between(rowText, onStart, offLabel);
+        times.offTime = Between(rowText, offLabel + OffLabel.size(), modeLabel);
     } else {
-        fields.onTime = Between(rowText, onStart, modeLabel);
+        times.onTime = Between(rowText, onStart, modeLabel);
     }
+    return times;
+}
+
+RowFields ReadRowFields(const QString &rowText) {
+    const RowTimeTexts times = ReadRowTimes(rowText);
+    RowFields fields{times.onTime.value_or(InitialTime()), times.offTime.value_or(InitialTime()),
+                     0};
+    const qsizetype onLabel = rowText.indexOf(OnLabel);
+    if (onLabel < 0)
+        return fields;
+    const qsizetype modeLabel = ModeLabelAt(rowText, onLabel + OnLabel.size());
     if (modeLabel < rowText.size()) {
         const QString name = rowText.mid(modeLabel).section(QChar(0xFF1A), 1).trimmed();
         fields.modeCode = int(qMax<qsizetype>(0, ModeNames().indexOf(name)));

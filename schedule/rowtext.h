@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tarvelo {
 
 // The texts of the schedule's rows: what a row shows and what is saved of it,
@@ -37,6 +39,15 @@ struct RowFields {
     QString offTime;
     int modeCode = 0;
 };
+
+// The times as a row's text holds them, between the labels " 开：",
+// "   关：" and the mode's label, without the spaces around them; nothing for
+// a time whose label the text lacks.
+struct RowTimeTexts {
+    std::optional<QString> onTime;
+    std::optional<QString> offTime;
+};
+RowTimeTexts ReadRowTimes(const QString &rowText);
 
 // The times are read between the labels " 开：", "   关：" and the mode's
 // label ("   运动模式：", or "   自动巡航：" in an initial row), without the

@@ -2,12 +2,31 @@
 
 #include "timecheck.h"
 
+#include <QTime>
+
 namespace tarvelo {
+
+namespace {
+
+int SecondOfDay(const std::optional<QString> &text) {
+    const std::optional<QTime> time = text ? FiringTime(*text) : std::nullopt;
+    return time ? time->msecsSinceStartOfDay() / 1000 : NoTime;
+}
+
+QString ClockText(int second) {
+    return second == NoTime ? QString()
+                            : QTime::fromMSecsSinceStartOfDay(second * 1000)
+                                  .toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
 
 ScheduleModel::ScheduleModel(QObject *parent)
     : QAbstractListModel(parent) {
-    for (int row = 0; row < ScheduleRowCount; ++row)
+    for (int row = 0; row < ScheduleRowCount; ++row) {
         m_rows[row].text = InitialRowText(row);
+        armFromText(row);
+    }
 }
 
 int ScheduleModel::rowCount(const QModelIndex &parent) const {
@@ -18,11 +37,16 @@ QVariant ScheduleModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || !holds(index.row()))
         return {};
     const ScheduleRow &row = m_rows[index.row()];
+    const bool cannotFire = row.ticked && !isArmed(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return row.text;
     case Qt::CheckStateRole:
         return row.ticked ? Qt::Checked : Qt::Unchecked;
+    case CannotFireRole:
+        return cannotFire;
+    case Qt::ToolTipRole:
+        return cannotFire ? QVariant(CannotFireTip) : QVariant();
     default:
         return {};
     }
@@ -50,6 +74,7 @@ void ScheduleModel::setRowText(int row, const QString &text) {
     if (!holds(row) || m_rows[row].text == text)
         return;
     m_rows[row].text = text;
+    armFromText(row);
     rowChanged(row);
 }
 
@@ -61,6 +86,8 @@ void ScheduleModel::setTicked(int row, bool ticked) {
     if (!holds(row) || m_rows[row].ticked == ticked)
         return;
     m_rows[row].ticked = ticked;
+    if (ticked)
+        armFromText(row);
     rowChanged(row);
 }
 
@@ -79,31 +106,21 @@ QList<bool> ScheduleModel::ticks() const {
 }
 
 QString ScheduleModel::armedOn(int row) const {
-    return holds(row) ? m_rows[row].armedOn : QString();
+    return holds(row) ? ClockText(m_rows[row].onSecond) : QString();
 }
 
 QString ScheduleModel::armedOff(int row) const {
-    return holds(row) ? m_rows[row].armedOff : QString();
-}
-
-QString ScheduleModel::armedTime(const ScheduleAction &time) const {
-    return time.kind == ScheduleAction::On ? armedOn(time.row) : armedOff(time.row);
+    return holds(row) ? ClockText(m_rows[row].offSecond) : QString();
 }
 
 void ScheduleModel::arm(int row, const QString &onTime, const QString &offTime) {
     if (!holds(row))
         return;
-    m_rows[row].armedOn = onTime;
-    m_rows[row].armedOff = offTime;
+    setArmedTimes(row, SecondOfDay(onTime), SecondOfDay(offTime));
     noteWhetherArmed(row);
-}
-
-void ScheduleModel::spend(const ScheduleAction &time) {
-    if (!holds(time.row))
-        return;
-    ScheduleRow &row = m_rows[time.row];
-    (time.kind == ScheduleAction::On ? row.armedOn : row.armedOff) = SpentTime;
-    noteWhetherArmed(time.row);
+    // The view marks a ticked row that cannot fire.
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {CannotFireRole, Qt::ToolTipRole});
 }
 
 void ScheduleModel::replaceRow(int row, const QString &text) {
@@ -111,6 +128,7 @@ void ScheduleModel::replaceRow(int row, const QString &text) {
         return;
     m_rows[row].text = text;
     m_rows[row].ticked = true;
+    armFromText(row);
     rowChanged(row);
 }
 
@@ -118,12 +136,26 @@ bool ScheduleModel::isArmed(int row) const {
     if (!isTicked(row))
         return false;
     const ScheduleRow &r = m_rows[row];
-    return FiringTime(r.armedOn).has_value() || FiringTime(r.armedOff).has_value();
+    return r.onSecond != NoTime || r.offSecond != NoTime;
+}
+
+// What the text shows is read once here, not at every tick.
+void ScheduleModel::armFromText(int row) {
+    const RowTimeTexts times = ReadRowTimes(m_rows[row].text);
+    setArmedTimes(row, SecondOfDay(times.onTime), SecondOfDay(times.offTime));
+}
+
+void ScheduleModel::setArmedTimes(int row, int on, int off) {
+    ScheduleRow &r = m_rows[row];
+    r.onSecond = on;
+    r.offSecond = off;
+    ++r.armings;
 }
 
 void ScheduleModel::rowChanged(int row) {
     const QModelIndex changed = index(row);
-    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::CheckStateRole});
+    emit dataChanged(changed, changed,
+                     {Qt::DisplayRole, Qt::CheckStateRole, CannotFireRole, Qt::ToolTipRole});
     noteWhetherArmed(row);
 }
 

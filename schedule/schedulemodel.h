@@ -13,6 +13,11 @@ namespace tarvelo {
 
 inline constexpr int ScheduleRowCount = 99;
 
+// A time of day as the clock shows it, in seconds since midnight; NoTime
+// for a text that names no second the clock shows.
+inline constexpr int NoTime = -1;
+inline constexpr int SecondsPerDay = 24 * 3600;
+
 // One of a row's two armed times, as it fires: the row, on or off.
 struct ScheduleAction {
     enum Kind { On, Off };
@@ -21,25 +26,30 @@ struct ScheduleAction {
     bool operator==(const ScheduleAction &) const = default;
 };
 
-// One schedule row. The times in its text and its armed times are separate
-// copies: an edit sets both, firing spends only the armed one, and a
-// restart brings back the text but no armed time.
+// One schedule row. Its armed times are the times its text shows, read
+// once whenever the row is armed (its text changes, it is ticked, the
+// editor's OK), so that the scheduler compares numbers.
 struct ScheduleRow {
-    QString text;        // shown in the list, saved to 321.ini; holds the mode
-    bool ticked = false; // the row may fire; saved to 322.ini
-    QString armedOn;     // Kai_N: empty at start, a time once edited, "0" once fired
-    QString armedOff;    // Guan_N, the same for the off time
+    QString text;           // shown in the list, saved to 321.ini; holds the mode
+    bool ticked = false;    // the row may fire; saved to 322.ini
+    int onSecond = NoTime;  // Kai_N, the second of the day of the armed on time
+    int offSecond = NoTime; // Guan_N, the same for the off time
+    // Counts the times the row was armed: its times start afresh at each.
+    quint32 armings = 0;
 };
 
 // The schedule: 99 rows in index order, row 0 to row 98. The row list is a
-// view of it, the editor writes into it and the scheduler reads and spends
-// its armed times; it is the one place the rows live. A row's check state
-// is the model's, so the list's check boxes tick and clear it directly.
+// view of it, the editor writes into it and the scheduler reads its armed
+// times; it is the one place the rows live. A row's check state is the
+// model's, so the list's check boxes tick and clear it directly.
 class ScheduleModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    // An armed time that fired; like an empty text it never fires again.
-    static inline const QString SpentTime = QStringLiteral("0");
+    // True for a ticked row that can never fire: its text holds no time the
+    // clock shows. The list marks such rows.
+    static constexpr int CannotFireRole = Qt::UserRole + 1;
+    static inline const QString CannotFireTip =
+        QStringLiteral("此行没有能触发的时间（时:分:秒，如 18:30:00），不会执行；双击可重新编辑");
 
     explicit ScheduleModel(QObject *parent = nullptr); // 99 initial rows, unticked
 
@@ -52,26 +62,31 @@ public:
     // Rows outside 0 .. 98 read as empty and unticked; setting them does
     // nothing.
     QString rowText(int row) const;
-    void setRowText(int row, const QString &text); // check mark unchanged
+    // The new text arms the row from the times it shows; the check mark
+    // stays.
+    void setRowText(int row, const QString &text);
     bool isTicked(int row) const;
-    void setTicked(int row, bool ticked); // text unchanged
+    // Ticking a row arms it from the times its text shows; the text stays.
+    void setTicked(int row, bool ticked);
     QStringList rowTexts() const;
     QList<bool> ticks() const;
 
+    // The armed times as the clock shows them ("18:30:00"); empty for none.
     QString armedOn(int row) const;
     QString armedOff(int row) const;
-    QString armedTime(const ScheduleAction &time) const;
-    // Kai_N and Guan_N, as the editor's OK sets them.
+    // Kai_N and Guan_N, as the editor's OK sets them: a text the clock never
+    // shows arms nothing.
     void arm(int row, const QString &onTime, const QString &offTime);
-    // The armed time has fired: it is spent until the row is armed again.
-    void spend(const ScheduleAction &time);
+    // Row N, 0 .. 98, as the scheduler reads it at each tick.
+    const ScheduleRow &scheduleRow(int row) const { return m_rows[row]; }
 
     // The editor's OK: row N takes the new text and is ticked, in place, so
     // a view keeps its current row; the other rows keep texts and marks.
     void replaceRow(int row, const QString &text);
 
     // A row waits to fire: it is ticked and one of its armed times is one
-    // the clock can still show (neither empty nor spent).
+    // the clock shows. It fires every day, so it waits as long as it is
+    // ticked.
     bool isArmed(int row) const;
     // Some row waits to fire, so the machine must stay awake for it.
     bool hasArmedRow() const { return m_armedCount > 0; }
@@ -82,6 +97,8 @@ signals:
 
 private:
     bool holds(int row) const { return row >= 0 && row < ScheduleRowCount; }
+    void armFromText(int row);
+    void setArmedTimes(int row, int on, int off);
     void rowChanged(int row);
     void noteWhetherArmed(int row);
 

@@ -26,8 +26,20 @@ ScheduleRunner::ScheduleRunner(ScheduleModel &schedule, LinkCarriesFrames link, 
     , m_actions(m_modeFollowUp, m_stopFollowUp, std::move(send), this) {
     SetUpFollowUp(m_modeFollowUp, "CommandApply_3定时1000");
     SetUpFollowUp(m_stopFollowUp, "CommandApply_5定时1000");
+    // A row armed (edited, ticked) starts afresh when it was armed.
+    connect(&schedule, &QAbstractItemModel::dataChanged, this,
+            [this] { m_scheduler.noteArmings(m_now()); });
     connect(&m_modeFollowUp, &QTimer::timeout, this, &ScheduleRunner::modeFollowUpElapsed);
     connect(&m_stopFollowUp, &QTimer::timeout, this, &ScheduleRunner::stopFollowUpElapsed);
+}
+
+void ScheduleRunner::resume(const QList<RowMemory> &memory, const QDateTime &now,
+                            bool oweWhatFellDue) {
+    m_scheduler.resume(memory, now, oweWhatFellDue);
+}
+
+QList<RowMemory> ScheduleRunner::memory() const {
+    return m_scheduler.memory(m_actions.waiting());
 }
 
 void ScheduleRunner::SchedulerTick(const QDateTime &now) {

@@ -35,6 +35,14 @@ public:
     ScheduleRunner(ScheduleModel &schedule, LinkCarriesFrames link, Send send, Now now,
                    QObject *parent = nullptr);
 
+    // The program starts at `now` with what the last run left: with
+    // `oweWhatFellDue`, what fell due since goes out late once a link is up
+    // (Scheduler::resume).
+    void resume(const QList<RowMemory> &memory, const QDateTime &now, bool oweWhatFellDue);
+    // What this run leaves for the next start; what waits to go out counts
+    // as owed.
+    QList<RowMemory> memory() const;
+
     // One clock tick at `now`, the time it shows.
     void SchedulerTick(const QDateTime &now);
 

@@ -1,5 +1,7 @@
 #include "state/statefiles.h"
 
+#include "state/runrecord.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -61,7 +63,8 @@ bool SaveLines(const QString &path, const QStringList &lines, const char *codec)
 } // namespace
 
 void TidyStateFolder(const QString &folder) {
-    const QStringList names{AddressFileName, RowsFileName, FlagsFileName};
+    // The run record is written as the state files are.
+    const QStringList names{AddressFileName, RowsFileName, FlagsFileName, RunRecordFileName};
     QStringList leftBehind = names;
     const QDir dir(folder);
     for (const QString &name : names) {

@@ -23,7 +23,7 @@ inline const QString FlagsFileName = QStringLiteral("322.ini");
 QString TextBeforeLineEnd(const QString &text);
 
 // At start-up, before the files in `folder` are read: what a save cut short
-// left behind is tidied, the old content of an in-place save put back
+// left behind (of the run record too) is tidied, the old content of an in-place save put back
 // (RestoreInterruptedSave) and the temporary files removed.
 void TidyStateFolder(const QString &folder);
 

@@ -8,8 +8,8 @@
 //  - a device server away for 5 and 40 s, its attempts refused: from its
 //    return to the link being up again (goal: 5 s, whatever the outage);
 //  - a device that takes each connection and drops it at once: the time
-//    between the attempts (at once, then from a second doubling to half a
-//    minute);
+//    between the attempts (at once, then half a minute or a little more,
+//    each time; goal: 30 s at least);
 //  - a device that falls silent without closing (idle, a frame every
 //    second, or one frame 1, 11 or 17 s into the silence): from the silence
 //    to the loss (goal: 30 s). Only where the program may have a network
@@ -191,7 +191,9 @@ int main(int argc, char *argv[]) {
     }
     bench.controller.press({}, ListeningHost);
 
-    // A device that takes each connection and drops it at once.
+    // A device that takes each connection and drops it at once: the
+    // operator's link and the one made again at once, then three pauses.
+    constexpr size_t DroppedAttempts = 5;
     QElapsedTimer sinceFirst;
     std::vector<qint64> dropped;
     const auto dropping = QObject::connect(&device, &QTcpServer::newConnection, [&] {
@@ -200,12 +202,12 @@ int main(int argc, char *argv[]) {
     });
     sinceFirst.start();
     bench.controller.press({}, ListeningHost);
-    WaitFor([&] { return dropped.size() >= 8; }, 120000);
+    WaitFor([&] { return dropped.size() >= DroppedAttempts; }, 150000);
     bench.controller.press({}, ListeningHost);
     QObject::disconnect(dropping);
     for (size_t i = 1; i < dropped.size(); ++i)
-        std::printf("device drops each connection at once: attempt %zu after %8.1f ms\n", i + 1,
-                    double(dropped[i] - dropped[i - 1]));
+        std::printf("device drops each connection at once: attempt %zu after %8.1f ms%s\n", i + 1,
+                    double(dropped[i] - dropped[i - 1]), i > 1 ? "  (goal 30000 ms at least)" : "");
 
 #ifdef Q_OS_LINUX
     if (!ownNetwork) {

@@ -37,14 +37,24 @@ void ArmAll(ScheduleModel &schedule) {
     }
 }
 
-// The mean time of one tick, in microseconds, over `ticks` seconds.
-double MeanTickUs(Scheduler &scheduler, int ticks, int &fired) {
+// The seconds of the stretch, as the clock gives them to the tick: made
+// before the timing, so that it times the tick alone.
+std::vector<QDateTime> Stretch(int ticks) {
     const QDateTime start(QDate(2024, 2, 3), StretchStart);
+    std::vector<QDateTime> seconds;
+    seconds.reserve(size_t(ticks));
+    for (int second = 0; second < ticks; ++second)
+        seconds.push_back(start.addSecs(second));
+    return seconds;
+}
+
+// The mean time of one tick, in microseconds, over the stretch.
+double MeanTickUs(Scheduler &scheduler, const std::vector<QDateTime> &stretch, int &fired) {
     QElapsedTimer timer;
     timer.start();
-    for (int second = 0; second < ticks; ++second)
-        fired += int(scheduler.SchedulerTick(start.addSecs(second), true).size());
-    return double(timer.nsecsElapsed()) / 1000.0 / ticks;
+    for (const QDateTime &second : stretch)
+        fired += int(scheduler.SchedulerTick(second, true).size());
+    return double(timer.nsecsElapsed()) / 1000.0 / double(stretch.size());
 }
 
 void PrintRow(const char *what, const std::vector<double> &rounds, const char *goal) {
@@ -75,15 +85,16 @@ int main(int argc, char *argv[]) {
     std::vector<double> armed;
     std::vector<double> none;
     int fired = 0;
+    const std::vector<QDateTime> stretch = Stretch(ticks);
     for (int round = 0; round < rounds; ++round) {
         // Fresh schedules each round, as both start from the stretch's first second.
         ScheduleModel emptySchedule;
         Scheduler idle(emptySchedule);
-        none.push_back(MeanTickUs(idle, ticks, fired));
+        none.push_back(MeanTickUs(idle, stretch, fired));
         ScheduleModel fullSchedule;
         ArmAll(fullSchedule);
         Scheduler busy(fullSchedule);
-        armed.push_back(MeanTickUs(busy, ticks, fired));
+        armed.push_back(MeanTickUs(busy, stretch, fired));
     }
 
     std::printf("tarvelo scheduler tick: %d rounds of %d ticks each\n", rounds, ticks);

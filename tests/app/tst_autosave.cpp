@@ -181,7 +181,7 @@ void AutosaveTest::aFailedSaveSaysNothingAndTheExitStillNamesTheFiles() {
     QVERIFY(fired.wait(5000));
     QVERIFY(app.messages.texts.isEmpty());
 
-    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    click(app, "CmdExit");
     QCOMPARE(app.messages.texts, QStringList{NothingSavedMessage});
     QCOMPARE(app.ended, 1);
 }
@@ -200,7 +200,7 @@ void AutosaveTest::theFirstSaveSoonAfterAChangeKeepsAFileNotReadAsItStands() {
     const QString log = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"))->toPlainText();
     QVERIFY2(log.contains(QStringLiteral("已保留原文件：")), qPrintable(log));
     // Kept once: the exit saves over the program's own file.
-    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    click(app, "CmdExit");
     QCOMPARE(QDir(app.folder.path()).entryList({FlagsFileName + QStringLiteral(".original-*")}),
              QStringList{kept});
 }

@@ -45,7 +45,7 @@ void letGo(AppFixture &app, const QString &how) {
     if (how == QLatin1String("disconnect"))
         pressConnect(app);
     else if (how == QLatin1String("exit"))
-        QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+        click(app, "CmdExit");
     else if (how == QLatin1String("system end"))
         app.window->exitAtSystemRequest();
     else if (how == QLatin1String("device number"))

@@ -29,10 +29,6 @@ void holdAndLetGo(AppFixture &app, const QString &button) {
     QTest::mouseRelease(app.child<QPushButton>(button), Qt::LeftButton);
 }
 
-void pressExit(AppFixture &app) {
-    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
-}
-
 } // namespace
 
 class AppJournalTest : public QObject {
@@ -65,7 +61,7 @@ void AppJournalTest::aNetworkSessionLeavesOneLinePerEvent() {
     QTRY_COMPARE_WITH_TIMEOUT(app.window->linkController().state(),
                               LinkController::State::NetworkConnected, 10000);
     pressConnect(app);
-    pressExit(app);
+    click(app, "CmdExit");
     QCOMPARE(app.ended, 1);
 
     QCOMPARE(JournalEvents(app),
@@ -105,7 +101,7 @@ void AppJournalTest::aLinkUpAtTheExitIsTakenDownNotLost() {
     AppFixture app;
     PtyPair pty;
     QVERIFY(connectSerial(app, pty));
-    pressExit(app);
+    click(app, "CmdExit");
     QCOMPARE(app.ended, 1);
 
     const QString port = app.window->serialLink().displayName();
@@ -169,7 +165,7 @@ void AppJournalTest::aJournalThatCannotBeWrittenIsNamedInABoxOfItsOwn() {
     }
     QVERIFY(notice->isVisible());
     QVERIFY(!status->text().startsWith(UnwritableStatus));
-    pressExit(app);
+    click(app, "CmdExit");
     QCOMPARE(app.ended, 1);
     // No box waits for anyone over the journal.
     QVERIFY(!app.messages.texts.join(u'\n').contains(QStringLiteral("日志")));
@@ -185,7 +181,7 @@ void AppJournalTest::aDayAtItsCapStillSaysHowTheProgramEnded() {
                          line.repeated(8 * 1024 * 1024 / line.size()));
     });
     QVERIFY(app.prepared);
-    pressExit(app);
+    click(app, "CmdExit");
     QCOMPARE(app.ended, 1);
 
     const QStringList events = JournalEvents(app);

@@ -461,7 +461,7 @@ void KeyboardTest::heldKeyIsStoppedBeforeTheProgramEnds() {
     QVERIFY(readyToDrive(app, peer));
     holdKey(Qt::Key_8, Keypad);
     QCOMPARE(peer.read(7).toHex(' '), Up.toHex(' '));
-    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    click(app, "CmdExit");
     QCOMPARE(app.ended, 1);
     QCOMPARE(peer.read(7).toHex(' '), Stop.toHex(' '));
     QCOMPARE(peer.readFor(100), QByteArray());

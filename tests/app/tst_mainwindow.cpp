@@ -328,7 +328,7 @@ void MainWindowTest::closeRequestsFromOutsideAreRefused() {
 void MainWindowTest::exitEndsTheProgramAndWritesTheStateFiles() {
     AppFixture app;
     app.window->show();
-    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    click(app, "CmdExit");
     QCOMPARE(app.ended, 1);
     for (const QString &name : {AddressFileName, RowsFileName, FlagsFileName})
         QVERIFY2(QFile::exists(app.statePath(name)), qPrintable(name));

@@ -50,8 +50,10 @@ const char *Off3 = "FF 01 04 00 00 00 05 FF 01 04 00 00 00 05 FF 01 04 00 00 00 
 // The window in front, connected to a peer, device address 01 typed.
 class Connected {
 public:
-    explicit Connected(const QString &host = Host)
-        : peer(host)
+    explicit Connected(const QString &host = Host,
+                       const std::function<void(MainWindowServices &)> &adjust = {})
+        : app({}, GbkCodec, adjust)
+        , peer(host)
         , m_host(host) {}
 
     bool start() {
@@ -175,7 +177,6 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     QCOMPARE(c.nothing(), QByteArray());
     tickAt(c.app, QTime(18, 30, 0));
     QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
-    QCOMPARE(c.app.window->scheduleModel().armedOn(4), QStringLiteral("0"));
     QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     tickAt(c.app, QTime(18, 30, 0)); // the same second, nine more times a second
     QCOMPARE(c.nothing(), QByteArray());
@@ -190,8 +191,14 @@ void ScheduleTest::armedRowFiresOnceAtItsSecondWithItsFollowUps() {
     QCOMPARE(c.frames(3), Hex(Off3).toHex(' '));
     c.app.window->scheduleRunner().stopFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 00 00 00 01").toHex(' '));
-    QCOMPARE(c.app.window->scheduleModel().armedOff(4), QStringLiteral("0"));
     QCOMPARE(c.app.window->scheduleRunner().Moshi(), 2);
+
+    // And again the next evening, once.
+    c.app.clock.time = QDateTime(QDate(2024, 2, 4), QTime(18, 30, 0));
+    c.app.window->TmrDateTimeTick();
+    c.app.window->TmrDateTimeTick();
+    QCOMPARE(c.frames(3), Hex(On3).toHex(' '));
+    QCOMPARE(c.nothing(), QByteArray());
 }
 
 void ScheduleTest::onAndOffInOneSecondSendBothAndBothFollowUps() {
@@ -215,11 +222,6 @@ void ScheduleTest::rowsDueTogetherFireInRowOrderAndTheLastModeFollows() {
     c.app.window->scheduleRunner().modeFollowUpElapsed();
     QCOMPARE(c.frames(1), Hex("FF 01 00 4F 01 07 58").toHex(' '));
     QCOMPARE(c.nothing(), QByteArray());
-    const ScheduleModel &armed = c.app.window->scheduleModel();
-    QCOMPARE(armed.armedOn(1), QStringLiteral("0"));
-    QCOMPARE(armed.armedOn(98), QStringLiteral("0"));
-    QCOMPARE(armed.armedOff(1), QStringLiteral("13:00:00"));
-    QCOMPARE(armed.armedOn(0), QString());
 }
 
 void ScheduleTest::anotherRowFiringWithinTheSecondChangesTheFollowUp() {
@@ -260,7 +262,6 @@ void ScheduleTest::actionWithAnUnreadableAddressSendsNothingYetIsSpent() {
     QVERIFY(typeInto(address, QStringLiteral("abc")));
     tickAt(c.app, QTime(7, 0, 0));
     QCOMPARE(c.nothing(), QByteArray());
-    QCOMPARE(c.app.window->scheduleModel().armedOn(6), QStringLiteral("0"));
     QVERIFY(c.app.timer("CommandApply_3定时1000")->isActive());
     QVERIFY(typeInto(address, QStringLiteral("01")));
     tickAt(c.app, QTime(7, 0, 0));
@@ -296,7 +297,6 @@ void ScheduleTest::actionTheLinkCouldNotCarryGoesOutLateOnceTheLinkIsBack() {
     QTRY_COMPARE(link.state(), LinkController::State::NetworkRebuilding);
     for (QTime t = lost; t <= QTime(18, 32, 0); t = t.addSecs(1))
         tickAt(c.app, t);
-    QCOMPARE(c.app.window->scheduleModel().armedOn(4), QStringLiteral("0"));
 
     // Back: the link is rebuilt by itself.
     QSignalSpy shown(&c.app.window->commLog(), &CommLog::textChanged);
@@ -339,7 +339,8 @@ void ScheduleTest::clockSteppedOverTheArmedSecondAndBackFiresOnce() {
 // is back; the link is lost again 31 s after they were handed over. Those
 // that went out within the 30 s before the loss go out again, once.
 void ScheduleTest::lateActionsLostSoonAfterTheyWentOutGoOutAgain() {
-    Connected c(LossHost);
+    // The link made again is lost within seconds.
+    Connected c(LossHost, ShortPauseAfterBriefLinks);
     QVERIFY(c.start());
     for (int row = 1; row <= 3; ++row)
         QVERIFY(armRow(c.app, row, QStringLiteral("18:30:0%1").arg(row), QStringLiteral("06:00:00"),
@@ -385,7 +386,7 @@ void ScheduleTest::lateActionsLostSoonAfterTheyWentOutGoOutAgain() {
 // while late actions wait: nothing is recorded as sent or carried out that
 // never left, and each action goes out once the device is back.
 void ScheduleTest::recordClaimsNothingThatAResettingPeerNeverTook() {
-    AppFixture app;
+    AppFixture app({}, GbkCodec, ShortPauseAfterBriefLinks);
     TcpPeer peer(LossHost);
     QVERIFY(connectNetwork(app, peer, LossHost));
     QVERIFY(typeInto(app.child<QComboBox>(QStringLiteral("探照灯")), QStringLiteral("01")));
@@ -611,16 +612,19 @@ void ScheduleTest::startUpLoadsMarksThenTextsAndTheAddress() {
     QVERIFY(app.window->scheduleEditor().isHidden());
     QVERIFY(app.messages.texts.isEmpty());
 
-    // Nothing fires after a restart until a row is edited again.
+    // The ticked rows are armed from their texts and fire: with no link
+    // yet, their actions wait for one.
+    QVERIFY(list.isArmed(0) && list.isArmed(2) && !list.isArmed(1));
     tickAt(app, QTime(8, 0, 0));
     QCOMPARE(app.window->commLog().text(), QString());
+    QCOMPARE(app.window->scheduleRunner().scheduler().held().size(), 2);
 }
 
 void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte() {
     Connected c;
     QVERIFY(c.start());
     c.app.window->scheduleModel().setTicked(3, true);
-    QTest::mouseClick(c.app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    click(c.app, "CmdExit");
     QCOMPARE(c.app.ended, 1);
     QTRY_COMPARE(c.peer.client()->state(), QAbstractSocket::UnconnectedState);
 
@@ -640,7 +644,7 @@ void ScheduleTest::exitClosesTheLinkAndWritesTheFilesByteForByte() {
 void ScheduleTest::exitThatCannotWriteTellsWhichFilesAndStillEnds() {
     AppFixture app;
     QVERIFY(app.folder.remove()); // the folder is gone when the operator leaves
-    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    click(app, "CmdExit");
     QCOMPARE(app.messages.texts, QStringList{NothingSavedMessage});
     QCOMPARE(app.ended, 1);
 }

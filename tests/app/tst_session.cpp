@@ -1,8 +1,9 @@
 // What the window asks of the operator's session. While a row of the
-// schedule waits to fire, a stand-in logind on a private bus holds one
-// block on sleep for the program, however many rows wait, until the last
-// armed time has fired or been unticked; without logind the schedule goes
-// on and the journal says so once. 登录时启动, ticked and cleared by a
+// schedule waits to fire (it is ticked with a time that can fire, and fires
+// every day), a stand-in logind on a private bus holds one block on sleep
+// for the program, however many rows wait, until the last of them is
+// unticked; without logind the schedule goes on and the journal says so
+// once. 登录时启动, ticked and cleared by a
 // click or Space, writes and removes this copy's entry in an autostart
 // folder of the test's own.
 
@@ -16,6 +17,7 @@
 #include "journal/journal.h"
 #include "session/loginstart.h"
 #include "session/sleepinhibitor.h"
+#include "state/statefiles.h"
 
 #include <QCheckBox>
 #include <QProcess>
@@ -42,10 +44,12 @@ QStringList JournalLines(AppFixture &app, const QString &word) {
     return lines;
 }
 
-// The window with its sleep hold on `inhibitor`.
-std::unique_ptr<AppFixture> WindowWith(SleepInhibitor &inhibitor) {
+// The window with its sleep hold on `inhibitor`, on state files that
+// `prepare` may write.
+std::unique_ptr<AppFixture> WindowWith(SleepInhibitor &inhibitor,
+                                       const std::function<bool(const QDir &)> &prepare = {}) {
     return std::make_unique<AppFixture>(
-        std::function<bool(const QDir &)>(), GbkCodec,
+        prepare, GbkCodec,
         [&inhibitor](MainWindowServices &services) { services.sleepInhibitor = &inhibitor; });
 }
 
@@ -63,7 +67,7 @@ class AppSessionTest : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void anArmedRowKeepsTheMachineAwakeUntilNoneWaits();
+    void aRowKeepsTheMachineAwakeAsLongAsItIsTickedToFire();
     void withoutLogindTheScheduleGoesOnAndTheJournalSaysSoOnce();
     void theHoldIsAskedForOnlyOnceTheWindowIsOut();
     void theLoginBoxWritesAndRemovesThisCopysEntry_data();
@@ -91,39 +95,39 @@ void AppSessionTest::init() {
     QFile::remove(m_autostart);
 }
 
-void AppSessionTest::anArmedRowKeepsTheMachineAwakeUntilNoneWaits() {
+void AppSessionTest::aRowKeepsTheMachineAwakeAsLongAsItIsTickedToFire() {
     StandInLogind logind(m_bus->address);
     QVERIFY(logind.registered);
     const auto inhibitor = SleepInhibitor::ForThisSystem(ScheduleSleepHold::Reason, m_bus->address);
-    const auto app = WindowWith(*inhibitor);
+    // Row 2 comes from the files ticked, with times that fire every day.
+    const auto app = WindowWith(*inhibitor, [](const QDir &dir) {
+        return writeFile(dir, RowsFileName,
+                         gbk(InitialRowText(0) + "\r\n" + InitialRowText(1) + "\r\n" +
+                             EditedRowText(2, "09:30:00", "10:00:00", "巡航") + "\r\n")) &&
+               writeFile(dir, FlagsFileName, "False\r\nFalse\r\nTrue\r\n");
+    });
+    QVERIFY(app->prepared);
     QVERIFY(app->showActive());
-    tickAt(*app, QTime(9, 5, 8));
-    // Ticked rows loaded from the files are not armed: nothing to wait for.
-    QTest::qWait(100);
-    QCOMPARE(logind.calls.size(), 0);
-
-    QVERIFY(armRow(*app, 5, "09:05:10", "09:05:12", 0));
     QTRY_VERIFY(inhibitor->isHeld());
     QCOMPARE(logind.openHolds(), 1);
     QCOMPARE(logind.calls[0].arguments,
              (QStringList{"sleep", "Tarvelo", "定时任务等待执行", "block"}));
-    // A second row waiting, then cleared: one hold all along.
-    QVERIFY(armRow(*app, 6, "18:30:00", "06:00:00", 9));
-    QVERIFY(spaceOnRow(*app, 6));
-    QVERIFY(!app->window->scheduleModel().isTicked(6));
+
+    // A second row waiting: one hold all along, also once both have fired:
+    // they fire again tomorrow.
+    QVERIFY(armRow(*app, 5, "09:05:10", "09:05:12", 0));
+    tickAt(*app, QTime(9, 5, 10));
+    tickAt(*app, QTime(9, 5, 12));
     QTest::qWait(100);
     QCOMPARE(logind.calls.size(), 1);
     QCOMPARE(logind.openHolds(), 1);
-
-    // Row 5's on time fires; its off time still waits.
-    tickAt(*app, QTime(9, 5, 10));
-    QCOMPARE(app->window->scheduleModel().armedOn(5), ScheduleModel::SpentTime);
+    // Both cleared: nothing waits, the machine may sleep.
+    QVERIFY(spaceOnRow(*app, 2));
     QCOMPARE(logind.openHolds(), 1);
-    // The last armed time fires: nothing waits, the machine may sleep.
-    tickAt(*app, QTime(9, 5, 12));
-    QCOMPARE(logind.openHolds(), 0);
-    // Row 6 ticked again: its times wait again.
-    QVERIFY(spaceOnRow(*app, 6));
+    QVERIFY(spaceOnRow(*app, 5));
+    QTRY_COMPARE(logind.openHolds(), 0);
+    // Row 5 ticked again: its times wait again.
+    QVERIFY(spaceOnRow(*app, 5));
     QTRY_VERIFY(inhibitor->isHeld());
     QCOMPARE(logind.openHolds(), 1);
     QCOMPARE(logind.calls.size(), 2);
@@ -151,7 +155,6 @@ void AppSessionTest::withoutLogindTheScheduleGoesOnAndTheJournalSaysSoOnce() {
     QVERIFY2(lines[0].startsWith("休眠阻止不可用 ") && lines[0].size() > 8, qPrintable(lines[0]));
 
     tickAt(*app, QTime(9, 5, 10));
-    QCOMPARE(app->window->scheduleModel().armedOn(5), ScheduleModel::SpentTime);
     QCOMPARE(app->messages.texts, QStringList());
 }
 

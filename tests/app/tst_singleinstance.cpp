@@ -177,6 +177,9 @@ void SingleInstanceTest::aSecondCopyOnTheSameFolderBringsTheFirstForwardAndEndsT
     ProgramCopy first(folder);
     QVERIFY2(first.waitForFirstTick(), first.errors().constData());
     QTRY_VERIFY_WITH_TIMEOUT(JournalText(folder).contains(QStringLiteral("启动 ")), 5000);
+    // The first copy's own record of its run, written soon after its start.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(folder).filePath(QStringLiteral("lastrun.txt"))),
+                             10000);
     const QStringList before = Snapshot(folder);
 
     ProgramCopy second(folder);

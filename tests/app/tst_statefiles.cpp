@@ -8,6 +8,7 @@
 #include "schedule/scheduleeditor.h"
 #include "schedule/schedulelist.h"
 #include "schedule/schedulemodel.h"
+#include "state/runrecord.h"
 #include "state/statefiles.h"
 
 #include <QCheckBox>
@@ -71,10 +72,6 @@ void confirmEditor(AppFixture &app) {
         Qt::LeftButton);
 }
 
-void pressExit(AppFixture &app) {
-    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
-}
-
 // The state files as one run left them, written into the next run's folder.
 std::function<bool(const QDir &)> filesOf(const AppFixture &earlier) {
     QMap<QString, QByteArray> files;
@@ -133,13 +130,13 @@ void StateFilesTest::rowsAsLongAsTheEditorAllowsComeBackNextStart() {
     const QStringList rows = first.window->scheduleModel().rowTexts();
     QCOMPARE(rows[5], longRow);
     QCOMPARE(rows[7], InitialRowText(7));
-    pressExit(first);
+    click(first, "CmdExit");
     QCOMPARE(first.ended, 1);
     QVERIFY(first.messages.texts.filter(QStringLiteral("未能保存")).isEmpty());
 
     AppFixture second(filesOf(first));
     QCOMPARE(second.window->scheduleModel().rowTexts(), rows);
-    pressExit(second);
+    click(second, "CmdExit");
     for (const QString &name : StateFiles)
         QCOMPARE(second.stateFile(name), first.stateFile(name));
 }
@@ -172,7 +169,7 @@ void StateFilesTest::lineEndsPastedIntoABoxNeverReachTheFiles() {
         QVERIFY(
             pasteInto(host, QStringLiteral("127.0.0.1") + lineEnd + QStringLiteral("10.0.0.9")));
         QCOMPARE(host->text(), QStringLiteral("127.0.0.1"));
-        pressExit(app);
+        click(app, "CmdExit");
         QCOMPARE(app.stateFile(AddressFileName), QByteArray("127.0.0.1\r\n"));
         return;
     }
@@ -182,7 +179,7 @@ void StateFilesTest::lineEndsPastedIntoABoxNeverReachTheFiles() {
     QVERIFY(pasteInto(time, QStringLiteral("12:00:00") + lineEnd + QStringLiteral("99 injected")));
     QCOMPARE(time->text(), QStringLiteral("12:00:00"));
     confirmEditor(app);
-    pressExit(app);
+    click(app, "CmdExit");
 
     const QString on = box == u"开_00" ? QStringLiteral("12:00:00") : QStringLiteral("00:00:00");
     const QString off = box == u"关_00" ? QStringLiteral("12:00:00") : QStringLiteral("00:00:00");
@@ -233,7 +230,7 @@ void StateFilesTest::whatGbkCannotHoldIsRefusedWhereItIsTypedOrPasted() {
 
     if (box != u"设备IP")
         confirmEditor(app);
-    pressExit(app);
+    click(app, "CmdExit");
     QCOMPARE(app.messages.texts.filter(QStringLiteral("未能保存")), QStringList());
     if (box == u"设备IP") {
         QCOMPARE(app.stateFile(AddressFileName), QByteArray("12:00:00\r\n"));
@@ -271,14 +268,15 @@ void StateFilesTest::fileNotReadAsItStandsIsKeptBeforeTheFirstSave() {
     QFETCH(QByteArray, saved);
     AppFixture app([&](const QDir &dir) { return writeFile(dir, name, bytes); });
     QVERIFY(app.prepared);
-    pressExit(app);
+    click(app, "CmdExit");
 
     QCOMPARE(app.messages.texts, QStringList());
     QCOMPARE(app.stateFile(name), saved);
     // Named for what it is and for when (the fixture's clock).
     const QString kept = name + QStringLiteral(".original-20240203-090507");
     QCOMPARE(app.stateFile(kept), bytes);
-    QStringList files = StateFiles + QStringList{kept};
+    // Beside them the run record, written at the exit.
+    QStringList files = StateFiles + QStringList{kept, RunRecordFileName};
     files.sort();
     QCOMPARE(QDir(app.folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
     // The log panel, as the operator sees it (once the event loop is back),
@@ -319,7 +317,7 @@ void StateFilesTest::missingCodecLeavesTheOldFilesAndNamesThem() {
     }
     QCOMPARE(app.child<QLineEdit>(QStringLiteral("设备IP"))->text(), QString());
 
-    pressExit(app);
+    click(app, "CmdExit");
     QCOMPARE(app.messages.texts, QStringList{NothingSavedMessage});
     QCOMPARE(app.ended, 1);
     for (const QString &name : StateFiles)
@@ -337,7 +335,7 @@ void StateFilesTest::endRequestWhileTheExitBoxIsUpEndsWithoutRunningTheExitAgain
         ::raise(SIGTERM);
         QTRY_COMPARE(app.ended, 1);
     };
-    pressExit(app);
+    click(app, "CmdExit");
     QCOMPARE(app.messages.texts.size(), 1);
     QCOMPARE(app.ended, 1);
 }

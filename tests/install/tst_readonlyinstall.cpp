@@ -259,7 +259,8 @@ void ReadOnlyInstallTest::readOnlyCopySavesInTheUsersDataFolderWhatAWritableOneS
     QCOMPARE(tree, (QStringList{QStringLiteral(".local"), QStringLiteral(".local/share"),
                                 DataFolder, DataFolder + QStringLiteral("/123.ini"),
                                 DataFolder + QStringLiteral("/321.ini"),
-                                DataFolder + QStringLiteral("/322.ini")}));
+                                DataFolder + QStringLiteral("/322.ini"),
+                                DataFolder + QStringLiteral("/lastrun.txt")}));
     QCOMPARE(treeOf(m_destDir), installed);
     QCOMPARE(treeOf(m_workFolder), QStringList());
 

@@ -119,7 +119,8 @@ void RootInstallTest::installedCopyRunByRootSavesInRootsDataFolder() {
     QCOMPARE(QString::fromLocal8Bit(listing).split(u'\n', Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("tarvelo"), QStringLiteral("tarvelo-sim")}));
     const QString data = QDir(home).filePath(QStringLiteral(".local/share/Tarvelo"));
-    QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name), StateFiles);
+    QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             StateFiles + QStringList{QStringLiteral("lastrun.txt")});
     QCOMPARE(readFile(QDir(data).filePath(StateFiles[0])), QByteArray("\r\n"));
     QByteArray rows;
     for (int row = 0; row < 99; ++row)

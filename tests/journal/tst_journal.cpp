@@ -1,3 +1,5 @@
+#include "filebytes.h"
+
 #include "journal/journal.h"
 #include "journal/journalevents.h"
 #include "protocol/commlog.h"
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 using namespace tarvelo;
+using namespace tarvelo::testing;
 
 namespace {
 
@@ -24,11 +27,6 @@ const QDateTime Dusk(Today, QTime(19, 0, 0, 120));
 QByteArray ReadAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Lines without their time stamps (the first 24 characters).
@@ -187,7 +185,7 @@ void JournalTest::daysMoreThanThirtyDaysOldAreRemovedAndNothingElse() {
                            "2000-01-02.LOG", "2000-01-03.Log", "2000-1-04.log"};
     const QStringList removed{"2026-11-23.log", "2025-12-24.log"};
     for (const QString &name : kept + removed)
-        QVERIFY(WriteFile(QDir(f.folder).filePath(name), "old\n"));
+        QVERIFY(writeFile(QDir(f.folder).filePath(name), "old\n"));
     QVERIFY(QDir(f.folder).mkdir(QStringLiteral("2026-01-01.log")));
     // A link bearing an old day's name is not the journal's either.
     QVERIFY(QFile::link(QDir(f.folder).filePath("notes.log"),
@@ -205,7 +203,7 @@ void JournalTest::aDayTurningThirtyOneDaysOldGoesAtMidnight() {
     JournalFixture f;
     QVERIFY(QDir().mkpath(f.folder));
     const QString oldest = f.dayPath(Today.addDays(-30));
-    QVERIFY(WriteFile(oldest, "old\n"));
+    QVERIFY(writeFile(oldest, "old\n"));
     f.journal->record(QStringLiteral("today"));
     QVERIFY(QFile::exists(oldest));
     f.now = QDateTime(Today.addDays(1), QTime(0, 0, 1));
@@ -288,7 +286,7 @@ void JournalTest::aJournalThatCannotBeWrittenSaysSoOnce() {
     QFETCH(QString, blocker);
     JournalFixture f({8 * 1024 * 1024, 30, 10});
     if (blocker == u"folder is a file") {
-        QVERIFY(WriteFile(f.folder, "x"));
+        QVERIFY(writeFile(f.folder, "x"));
     } else {
         QVERIFY(QDir().mkpath(f.folder));
         if (blocker == u"day is a folder")
@@ -310,7 +308,7 @@ void JournalTest::aJournalThatCannotBeWrittenSaysSoOnce() {
 
 void JournalTest::linesLostWhileUnwritableAreCountedOnceItWorksAgain() {
     JournalFixture f;
-    QVERIFY(WriteFile(f.folder, "x"));
+    QVERIFY(writeFile(f.folder, "x"));
     f.journal->record(QStringLiteral("a"));
     f.journal->record(QStringLiteral("b"));
     f.journal->flush();
@@ -393,7 +391,7 @@ void JournalTest::aDayFileTheJournalDidNotMakeIsSetAsideNotWritten() {
     const QString day = f.dayPath(Today);
     const QString theirs = f.dir.filePath(QStringLiteral("theirs"));
     if (planted != u"dangling link")
-        QVERIFY(WriteFile(theirs, "theirs\n"));
+        QVERIFY(writeFile(theirs, "theirs\n"));
     if (planted.endsWith(u"link") && planted != u"hard link") {
         QVERIFY(QFile::link(theirs, day));
     } else if (planted == u"hard link") {
@@ -404,7 +402,7 @@ void JournalTest::aDayFileTheJournalDidNotMakeIsSetAsideNotWritten() {
         QCOMPARE(::chown(QFile::encodeName(day).constData(), 65534, gid_t(-1)), 0);
     }
     // A name already used by an earlier one.
-    QVERIFY(WriteFile(day + QStringLiteral(".set-aside"), "earlier\n"));
+    QVERIFY(writeFile(day + QStringLiteral(".set-aside"), "earlier\n"));
     QSignalSpy unwritable(f.journal.get(), &Journal::unwritable);
 
     QTest::ignoreMessage(QtWarningMsg,

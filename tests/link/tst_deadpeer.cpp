@@ -3,11 +3,10 @@
 // no reset, nothing at all) is noticed within half a minute, also while
 // frames go out to it; a device away for a while is reached again within
 // seconds of its return, however long it was away; a device that takes each
-// connection only to drop it is knocked at less and less often, down to once
-// in half a minute. The test
-// program runs in a network namespace of its own, where a routing rule can
-// make the device's address swallow everything sent to it, as a cable cut
-// beyond a switch does.
+// connection only to drop it is asked again only half a minute later, each
+// time. The test program runs in a network namespace of its own, where a
+// routing rule can make the device's address swallow everything sent to it,
+// as a cable cut beyond a switch does.
 
 #include "link/linkcontroller.h"
 #include "link/linkstatus.h"
@@ -61,7 +60,7 @@ private slots:
     void aDeviceGoneSilentIsNoticedAndTheLinkComesBackWithIt();
     void aDeviceBackAfterAnOutageIsReachedWithinSecondsOfItsReturn_data();
     void aDeviceBackAfterAnOutageIsReachedWithinSecondsOfItsReturn();
-    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater();
+    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAfterHalfAMinute();
 };
 
 void DeadPeerTest::initTestCase() {
@@ -193,7 +192,7 @@ void DeadPeerTest::aDeviceBackAfterAnOutageIsReachedWithinSecondsOfItsReturn() {
     QCOMPARE(StatusOf(controller), QStringLiteral("已连接到 : ") + DeviceHost);
 }
 
-void DeadPeerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater() {
+void DeadPeerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAfterHalfAMinute() {
     QTcpServer device;
     QVERIFY(device.listen(QHostAddress(DeviceHost), DevicePort));
     QElapsedTimer clock;
@@ -214,7 +213,7 @@ void DeadPeerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater
     });
     controller.networkClicked(true);
     controller.press(QString(), DeviceHost);
-    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 8; }, 90000));
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 4; }, 90000));
     controller.press(QString(), DeviceHost);
 
     qInfo("accepted at %s ms", qPrintable([&] {
@@ -224,12 +223,14 @@ void DeadPeerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater
               return times.join(u' ');
           }()));
     // The operator's link is lost and tried again at once; each link made
-    // again only to be dropped waits longer, from a second to half a minute.
-    const qint64 pauses[] = {1000, 2000, 4000, 8000, 16000, 30000};
+    // again only to be dropped waits half a minute or a little more, and
+    // the status says so.
+    QVERIFY2(accepted[1] - accepted[0] < 1000, qPrintable(QString::number(accepted[1])));
     for (qsizetype i = 2; i < accepted.size(); ++i)
-        QVERIFY2(accepted[i] - accepted[i - 1] >= pauses[i - 2], qPrintable(QString::number(i)));
-    QVERIFY(saidAhead.size() >= 6);
-    QVERIFY2(saidAhead[5] >= 29000, qPrintable(QString::number(saidAhead[5])));
+        QVERIFY2(accepted[i] - accepted[i - 1] >= 30000, qPrintable(QString::number(i)));
+    QVERIFY(saidAhead.size() >= 2);
+    for (const qint64 ahead : saidAhead)
+        QVERIFY2(ahead >= 29900 && ahead <= 33000, qPrintable(QString::number(ahead)));
 }
 
 int main(int argc, char *argv[]) {

@@ -86,8 +86,7 @@ LinkController::Timing QuickTiming() {
     timing.answerTimeout = std::chrono::milliseconds(200);
     timing.serialRetry = std::chrono::milliseconds(50);
     timing.network.unanswered = std::chrono::milliseconds(50);
-    timing.network.afterBriefLink = std::chrono::milliseconds(40);
-    timing.network.longestAfterBriefLinks = std::chrono::milliseconds(160);
+    timing.network.afterBriefLink = std::chrono::milliseconds(150);
     timing.network.jitter = 0;
     timing.briefLink = std::chrono::milliseconds(500);
     return timing;
@@ -250,11 +249,14 @@ private slots:
     void eachChangeIsToldOnceWithItsPeer_data();
     void eachChangeIsToldOnceWithItsPeer();
     void aDeviceAwayForLongIsReachedSoonAfterItAnswersAgain();
-    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater();
+    void aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAfterTheLongPause();
     void theStatusSaysWhenTheNextAttemptComes();
     void aDeviceThatHangsUpAtOnceGetsNoConnectedMessage();
     void aPortBehindALinkIsOpenedAgainWhereTheLinkNowPoints();
     void aPortTheUserMayNotOpenStallsAndSaysHowToGetPermission();
+    void theHeldLinkIsTheOneToTakeUpAgain();
+    void aHeldLinkIsRebuiltWithoutAPress_data();
+    void aHeldLinkIsRebuiltWithoutAPress();
 
 private:
     std::unique_ptr<Bench> m_bench;
@@ -699,14 +701,17 @@ void LinkControllerTest::aDeviceAwayForLongIsReachedSoonAfterItAnswersAgain() {
     QVERIFY2(back.elapsed() < 10 * pause, qPrintable(QString::number(back.elapsed())));
 }
 
-void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAndLater() {
+void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainOnlyAfterTheLongPause() {
     Bench &bench = *m_bench;
+    const qint64 longPause = QuickTiming().network.afterBriefLink.count();
     QElapsedTimer clock;
     clock.start();
     QList<qint64> accepted;
+    bool dropping = true;
     connect(&bench.server, &QTcpServer::newConnection, this, [&] {
         accepted << clock.elapsed();
-        bench.device->close();
+        if (dropping)
+            bench.device->close();
     });
     QList<QDateTime> nextTries;
     connect(&bench.controller, &LinkController::viewChanged, this, [&](const LinkView &view) {
@@ -715,18 +720,33 @@ void LinkControllerTest::aDeviceThatDropsEachConnectionAtOnceIsAskedAgainLaterAn
     });
     bench.controller.networkClicked(true);
     bench.controller.press(QString(), DeviceHost);
-    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 6; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() >= 5; }, 5000));
 
-    // The loss of the operator's link is tried again at once; from then on
-    // each link made again only to be dropped waits longer, up to the
-    // longest pause.
-    const RetryPauses::Limits limits = QuickTiming().network;
-    QVERIFY(accepted[1] - accepted[0] < limits.afterBriefLink.count());
-    const qint64 pauses[] = {40, 80, 160, 160};
+    // The loss of the operator's link is tried again at once; each link
+    // made again only to be dropped waits the long pause, every time.
+    QVERIFY(accepted[1] - accepted[0] < longPause);
     for (qsizetype i = 2; i < accepted.size(); ++i)
-        QVERIFY2(accepted[i] - accepted[i - 1] >= pauses[i - 2], qPrintable(QString::number(i)));
-    QCOMPARE(nextTries.mid(0, 4), (QList<QDateTime>{Now.addMSecs(40), Now.addMSecs(80),
-                                                    Now.addMSecs(160), Now.addMSecs(160)}));
+        QVERIFY2(accepted[i] - accepted[i - 1] >= longPause, qPrintable(QString::number(i)));
+    QCOMPARE(nextTries.mid(0, 3), QList<QDateTime>(3, Now.addMSecs(longPause)));
+
+    // A link held beyond the brief time starts over: its loss is tried
+    // again at once, and the next brief one waits the long pause again.
+    dropping = false;
+    const qsizetype flapped = accepted.size();
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() > flapped && bench.controller.linkUp(); },
+                            5000));
+    QTest::qWait(int(QuickTiming().briefLink.count()) + 100);
+    QVERIFY(bench.controller.linkUp());
+    dropping = true;
+    nextTries.clear();
+    const qsizetype held = accepted.size();
+    const qint64 droppedAt = clock.elapsed();
+    bench.device->close();
+    QVERIFY(QTest::qWaitFor([&] { return accepted.size() > held; }, 5000));
+    QVERIFY2(accepted[held] - droppedAt < longPause,
+             qPrintable(QString::number(accepted[held] - droppedAt)));
+    QVERIFY(QTest::qWaitFor([&] { return !nextTries.isEmpty(); }, 5000));
+    QCOMPARE(nextTries.first(), Now.addMSecs(longPause));
 }
 
 void LinkControllerTest::theStatusSaysWhenTheNextAttemptComes() {
@@ -832,6 +852,105 @@ void LinkControllerTest::aPortTheUserMayNotOpenStallsAndSaysHowToGetPermission()
                                          "（sudo usermod -aG dialout $USER），"
                                          "注销并重新登录后再连接。")
                               .arg(name)}));
+}
+
+// What a later start may ask for again: the operator's link while it is up
+// or being rebuilt, by the name it was given; never a pseudo-terminal by
+// its number, which goes to whoever asks next.
+void LinkControllerTest::theHeldLinkIsTheOneToTakeUpAgain() {
+    Bench &bench = *m_bench;
+    LinkController &controller = bench.controller;
+    const QString name = bench.dir.filePath(QStringLiteral("ptz-head"));
+    QVERIFY(QFile::link(bench.freePort.slavePath(), name));
+    controller.serialClicked(true);
+    QCOMPARE(controller.heldLink(), std::nullopt);
+    controller.press(name, QString());
+    QCOMPARE(controller.heldLink(), (HeldLink{LinkKind::Serial, name}));
+    QVERIFY(bench.run(QStringLiteral("unplug")));
+    QCOMPARE(controller.heldLink(), (HeldLink{LinkKind::Serial, name}));
+    controller.press(name, QString());
+    QCOMPARE(controller.heldLink(), std::nullopt);
+
+    controller.press(bench.sparePort.slavePath(), QString());
+    QCOMPARE(controller.state(), State::SerialOpen);
+    QCOMPARE(controller.heldLink(), std::nullopt);
+    controller.press(QString(), QString());
+
+    controller.networkClicked(true);
+    controller.press(QString(), DeviceHost);
+    QCOMPARE(controller.heldLink(), std::nullopt); // asked for, not up yet
+    QVERIFY(bench.run(QStringLiteral("accept")));
+    QCOMPARE(controller.heldLink(), (HeldLink{LinkKind::Network, DeviceHost}));
+    QVERIFY(bench.run(QStringLiteral("drop")));
+    QCOMPARE(controller.heldLink(), (HeldLink{LinkKind::Network, DeviceHost}));
+    controller.deviceNumberSelected();
+    QCOMPARE(controller.heldLink(), std::nullopt);
+}
+
+void LinkControllerTest::aHeldLinkIsRebuiltWithoutAPress_data() {
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<QString>("peer"); // a token of the bench
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<State>("then");
+    QTest::addColumn<QString>("thenStatus");
+    QTest::newRow("a device that answers")
+        << true << "live"
+        << "127.0.0.4 中断，正在重连" << State::NetworkConnected << "已连接到 : 127.0.0.4";
+    QTest::newRow("a device that does not answer yet")
+        << true << "silent"
+        << "127.0.0.44 中断，正在重连" << State::NetworkRebuilding
+        << "127.0.0.44 中断，09:05:07 重连";
+    QTest::newRow("a port by its link")
+        << false << "link"
+        << "{link} 中断，正在重新打开" << State::SerialOpen << "{link}，已打开，9600,N,8,1";
+    QTest::newRow("a pseudo-terminal by its number")
+        << false << "free"
+        << "{free} 中断，正在重新打开" << State::SerialRebuilding << "{free} 已消失，不再重新打开";
+}
+
+// As a start takes up the link of a run that ended unseen: no press, no
+// box, the caption and the status of a link being rebuilt, then the link
+// back as after a loss.
+void LinkControllerTest::aHeldLinkIsRebuiltWithoutAPress() {
+    QFETCH(bool, network);
+    QFETCH(QString, peer);
+    QFETCH(QString, status);
+    QFETCH(State, then);
+    QFETCH(QString, thenStatus);
+    Bench &bench = *m_bench;
+    LinkController &controller = bench.controller;
+    const QString link = bench.dir.filePath(QStringLiteral("ptz-head"));
+    QVERIFY(QFile::link(bench.freePort.slavePath(), link));
+    const QString given = network ? bench.host(peer) : peer == u"link" ? link : bench.port(peer);
+    const auto expand = [&](QString text) {
+        return bench.expand(text.replace(QStringLiteral("{link}"), link));
+    };
+    controller.serialClicked(true);
+    QSignalSpy restored(&controller, &LinkController::linkRestored);
+    QSignalSpy lost(&controller, &LinkController::linkLost);
+    QSignalSpy connected(&controller, &LinkController::linkConnected);
+
+    controller.rebuild({network ? LinkKind::Network : LinkKind::Serial, given});
+    QCOMPARE(controller.state(), network ? State::NetworkRebuilding : State::SerialRebuilding);
+    QCOMPARE(controller.view().caption, DisconnectCaption);
+    QCOMPARE(Ticks(controller.view()), network ? "N" : "S");
+    QCOMPARE(StatusOf(controller), expand(status));
+
+    if (then != controller.state())
+        QVERIFY(bench.waitForState(then));
+    QTRY_COMPARE(StatusOf(controller), expand(thenStatus));
+    QCOMPARE(restored.count(), then == State::NetworkConnected || then == State::SerialOpen);
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(connected.count(), 0);
+    QCOMPARE(bench.messages, QStringList());
+    // Taken down by the operator, as a link being rebuilt is.
+    controller.press(QString(), QString());
+    QVERIFY(!controller.linkActive());
+    // Only from a ready state: a link asked for is left as it is.
+    controller.press(bench.port("spare"), DeviceHost);
+    const State before = controller.state();
+    controller.rebuild({LinkKind::Network, DeviceHost});
+    QCOMPARE(controller.state(), before);
 }
 
 QTEST_GUILESS_MAIN(LinkControllerTest)

@@ -306,8 +306,7 @@ void FloodTest::floodOfMegabyteChunksLeavesClockAndScheduleOnTime() {
     QVERIFY(flood.replies() * 7 > 100 * 1024 * 1024);
     // A tick at the start of each second, none of them lost to the flood.
     QVERIFY2(ticks >= int(seconds) - 1, qPrintable(QString::number(ticks)));
-    for (int row = 0; row < rowCount; ++row)
-        QCOMPARE(app.window->scheduleModel().armedOn(row), QStringLiteral("0"));
+    // Each row's on time went out, once.
     QCOMPARE(sent.count(Hex("FF 00 02 00 00 00 02")), 3 * rowCount);
 }
 

@@ -428,7 +428,7 @@ void LinkFaultsTest::theExitEndsTheRetries() {
     QVERIFY(refused.wait(5000));
     QCOMPARE(app.window->linkController().state(), State::NetworkRebuilding);
 
-    QTest::mouseClick(app.child<QPushButton>(QStringLiteral("CmdExit")), Qt::LeftButton);
+    click(app, "CmdExit");
     QCOMPARE(app.ended, 1);
     // The device is back; nobody knocks any more.
     QTcpServer device;

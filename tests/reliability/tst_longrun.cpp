@@ -59,7 +59,9 @@ struct Firing {
     int row = 0;
     bool on = true;
     int mode = 0;
-    int phase = 0; // 0: armed at the start, 1: armed again midway
+    // 0: armed at the start, 1: armed again midway, 2: the first arming's
+    // times the next day, for the rows not armed again.
+    int phase = 0;
 };
 
 struct Arming {
@@ -71,7 +73,8 @@ struct Arming {
 
 // The first arming: every ten minutes from 06:01 an on time, five minutes
 // later its off time. Rows 30 to 39 come first, so that their times come
-// round again on the second morning, when they are spent and must stay so.
+// round again on the second morning, when they fire again: a ticked row
+// fires every day.
 QList<Arming> firstArming() {
     QList<Arming> plan;
     for (int row = 0; row < FirstArmedRows; ++row) {
@@ -194,8 +197,8 @@ private:
     const QList<Command> m_commands = commands();
 
     QHash<int, Firing> m_firings; // by second from the start
-    // Per row and arming: how often its on and its off time fired.
-    std::array<std::array<std::array<int, 2>, 2>, FirstArmedRows> m_fired{};
+    // Per row and phase: how often its on and its off time fired.
+    std::array<std::array<std::array<int, 2>, 3>, FirstArmedRows> m_fired{};
     std::optional<Firing> m_followUpDue;
     QByteArray m_expected; // on the current connection, since the last check
 
@@ -248,6 +251,11 @@ void LongRunTest::arm(const QList<Arming> &plan, int phase) {
         QVERIFY(!m_firings.contains(a.onSecond) && !m_firings.contains(a.offSecond));
         m_firings.insert(a.onSecond, {a.row, true, a.mode, phase});
         m_firings.insert(a.offSecond, {a.row, false, a.mode, phase});
+        if (phase == 0 && a.row >= RearmedRows) {
+            constexpr int Day = 24 * 3600;
+            m_firings.insert(a.onSecond + Day, {a.row, true, a.mode, 2});
+            m_firings.insert(a.offSecond + Day, {a.row, false, a.mode, 2});
+        }
     }
 }
 
@@ -303,8 +311,6 @@ void LongRunTest::tickSecond(int second) {
     if (!armedHere)
         return;
     const Firing &f = *firing;
-    const ScheduleModel &armed = m_app->window->scheduleModel();
-    QCOMPARE(f.on ? armed.armedOn(f.row) : armed.armedOff(f.row), QStringLiteral("0"));
     QCOMPARE(m_app->window->scheduleRunner().Moshi(), f.mode);
     ++m_fired[f.row][f.phase][f.on ? 0 : 1];
     m_expected += scheduledTriple(f.on);
@@ -341,16 +347,13 @@ void LongRunTest::checkDeviceAndReconnect(int second) {
 }
 
 void LongRunTest::checkEveryTimeFiredOnce() {
-    const ScheduleModel &armed = m_app->window->scheduleModel();
     for (int row = 0; row < FirstArmedRows; ++row) {
-        const int armings = row < RearmedRows ? 2 : 1;
-        for (int phase = 0; phase < 2; ++phase) {
-            const int expected = phase < armings ? 1 : 0;
+        const bool rearmed = row < RearmedRows;
+        for (int phase = 0; phase < 3; ++phase) {
+            const int expected = phase == 0 || (phase == 1) == rearmed ? 1 : 0;
             QCOMPARE(m_fired[row][phase][0], expected);
             QCOMPARE(m_fired[row][phase][1], expected);
         }
-        QCOMPARE(armed.armedOn(row), QStringLiteral("0"));
-        QCOMPARE(armed.armedOff(row), QStringLiteral("0"));
     }
 }
 

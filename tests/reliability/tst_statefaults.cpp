@@ -29,6 +29,8 @@ const QString AddressFile = QStringLiteral("123.ini");
 const QString RowsFile = QStringLiteral("321.ini");
 const QString FlagsFile = QStringLiteral("322.ini");
 const QStringList StateFiles{AddressFile, RowsFile, FlagsFile};
+// How the run ended, written beside them where the folder takes it.
+const QString RunRecordFile = QStringLiteral("lastrun.txt");
 
 const QString OldAddress = QStringLiteral("127.0.4.8"); // a text only, never connected
 const QString NewAddress = QStringLiteral("127.0.4.9");
@@ -240,8 +242,10 @@ void StateFaultsTest::exitThatMayNotWriteKeepsTheOldFilesAndNamesThem() {
         QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
     if (!lockedFiles.contains(FlagsFile))
         QCOMPARE(readBytes(QDir(folder).filePath(FlagsFile)), savedFlagsFile());
-    // Nothing half-written is left behind.
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), StateFiles);
+    // Nothing half-written is left behind; a folder that takes files holds
+    // the run record too.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             StateFiles + (folderWritable ? QStringList{RunRecordFile} : QStringList()));
 }
 
 void StateFaultsTest::fileThatMayNotBeReadLeavesItsPartAsFirstShown_data() {

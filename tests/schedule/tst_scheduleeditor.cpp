@@ -372,7 +372,8 @@ void ScheduleEditorTest::escapeClosesLikeTheTitleBarClose() {
     QTest::qWait(50);
     QCOMPARE(messages.count(), 0); // closing is no check
     QCOMPARE(confirmed.count(), 0);
-    QCOMPARE(schedule.armedOn(0), QString());
+    // Armed as its text shows, as before.
+    QCOMPARE(schedule.armedOn(0), InitialTime());
 }
 
 void ScheduleEditorTest::storingTimesArmsExactlyThatRow_data() {
@@ -390,9 +391,10 @@ void ScheduleEditorTest::storingTimesArmsExactlyThatRow() {
     PasteOver(OffBox(editor), "06:00:00");
     editor.StoreEditorTimes(row);
 
+    // The others keep the times their texts show.
     for (int other = 0; other < ScheduleRowCount; ++other) {
-        QCOMPARE(schedule.armedOn(other), other == row ? "18:30:00" : "");
-        QCOMPARE(schedule.armedOff(other), other == row ? "06:00:00" : "");
+        QCOMPARE(schedule.armedOn(other), other == row ? "18:30:00" : InitialTime());
+        QCOMPARE(schedule.armedOff(other), other == row ? "06:00:00" : InitialTime());
     }
 }
 
@@ -401,9 +403,11 @@ void ScheduleEditorTest::storingTimesOutsideTheRowsChangesNothing() {
     ScheduleEditor editor(schedule);
     editor.StoreEditorTimes(-1);
     editor.StoreEditorTimes(ScheduleRowCount);
+    const ScheduleModel untouched;
     for (int row = 0; row < ScheduleRowCount; ++row) {
-        QCOMPARE(schedule.armedOn(row), QString());
-        QCOMPARE(schedule.armedOff(row), QString());
+        QCOMPARE(schedule.armedOn(row), InitialTime());
+        QCOMPARE(schedule.armedOff(row), InitialTime());
+        QCOMPARE(schedule.scheduleRow(row).armings, untouched.scheduleRow(row).armings);
     }
 }
 
@@ -464,7 +468,8 @@ void ScheduleEditorTest::closeResetsControlsButKeepsArmedTimesAndMode() {
     QCOMPARE(editor.offTimeText(), "00:00:00");
     QCOMPARE(TickedCodes(editor), QList<int>{});
     QCOMPARE(editor.Yundongmoshi(), "巡迹五");
-    QCOMPARE(schedule.armedOn(4), "bad");
+    // A text the clock never shows arms nothing.
+    QCOMPARE(schedule.armedOn(4), "");
     QCOMPARE(schedule.armedOff(4), "06:00:00");
     QCOMPARE(messages.count(), 0);
     QCOMPARE(confirmed.count(), 0);

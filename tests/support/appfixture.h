@@ -84,6 +84,14 @@ public:
     QElapsedTimer running;
 };
 
+// For a window whose device takes connections and drops them at once: a
+// link it made again and lost soon after is tried again after a fifth of a
+// second, where the program waits half a minute. Given to AppFixture as
+// its `adjust`.
+inline void ShortPauseAfterBriefLinks(MainWindowServices &services) {
+    services.linkTiming.network.afterBriefLink = std::chrono::milliseconds(200);
+}
+
 class AppFixture {
 public:
     // `prepare` may write state files into the folder before the window
