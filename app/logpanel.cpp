@@ -11,7 +11,9 @@ namespace tarvelo {
 
 LogPanel::LogPanel(const CommLog &log, QPlainTextEdit &panel, QObject *parent)
     : QObject(parent)
-    , m_panel(panel) {
+    , m_panel(panel)
+    , m_pace(this) {
+    m_pace.setObjectName(QStringLiteral("logPanelPace"));
     m_pace.setSingleShot(true);
     m_pace.setTimerType(Qt::PreciseTimer);
     connect(&m_pace, &QTimer::timeout, this, &LogPanel::take);
@@ -39,13 +41,20 @@ void LogPanel::empty() {
 }
 
 // As soon as the event loop is back when the panel took nothing within the
-// last TakePaceMs, else at their end; before any paint in either case. A
-// frame that is sent is on its way before its entry is laid out.
+// last TakePaceMs, else at the end of the pace; before any paint in either
+// case. A frame that is sent is on its way before its entry is laid out.
 void LogPanel::takeSoon() {
     if (m_pace.isActive())
         return;
     const qint64 since = m_sinceTaken.isValid() ? m_sinceTaken.elapsed() : TakePaceMs;
-    m_pace.start(int(qMax<qint64>(0, TakePaceMs - since)));
+    if (since >= TakePaceMs)
+        m_streamSince.invalidate();
+    else if (!m_streamSince.isValid())
+        m_streamSince.start();
+    const int pace = m_streamSince.isValid() && m_streamSince.elapsed() >= StreamAfterMs
+                         ? StreamPaceMs
+                         : TakePaceMs;
+    m_pace.start(int(qMax<qint64>(0, pace - since)));
 }
 
 void LogPanel::take() {

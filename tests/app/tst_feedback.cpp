@@ -27,6 +27,7 @@ using namespace tarvelo::testing;
 namespace {
 
 const QString Host = QStringLiteral("127.0.2.21");
+const QString StreamHost = QStringLiteral("127.111.0.1");
 
 QString panEntry(const char *angle) {
     return QStringLiteral("\r\n<--水平角度：%1 °\r\n").arg(QLatin1String(angle));
@@ -59,6 +60,7 @@ private slots:
     void floodOfRepliesKeepsTheLogSmallAndTheClockTicking();
     void logPanelShowsTheLogAsAWholeRedrawWouldAtEveryStep();
     void logPanelShowsALoneReplyAtOnceAndAFloodAtItsPace();
+    void logPanelTakesAStreamAtTheStreamPaceUntilAQuietSpell();
 };
 
 void FeedbackTest::serialReplyIsReadOnTheThirdTick() {
@@ -545,6 +547,59 @@ void FeedbackTest::logPanelShowsALoneReplyAtOnceAndAFloodAtItsPace() {
     QVERIFY2(watch.paints <= takes, qPrintable(QString::number(watch.paints)));
     QVERIFY2(edits <= 2 * takes, qPrintable(QString::number(edits)));
     QCOMPARE(watch.otherThanTheLog, 0);
+}
+
+// Replies that never pause for a pace are taken at the slower stream pace
+// once they have kept coming for a while; after a quiet spell a lone reply
+// shows at once again and the next waits no more than the ordinary pace.
+void FeedbackTest::logPanelTakesAStreamAtTheStreamPaceUntilAQuietSpell() {
+    AppFixture app;
+    TcpPeer peer(StreamHost);
+    QVERIFY(connectNetwork(app, peer, StreamHost));
+    QVERIFY(app.showActive());
+    auto *display = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"));
+    auto *pace = app.child<QTimer>(QStringLiteral("logPanelPace"));
+    const CommLog &log = app.window->commLog();
+    const QByteArray reply = Hex("FF 01 00 59 23 28 A5");
+    QSignalSpy deliveries(&app.window->networkLink(), &NetworkLink::dataArrived);
+
+    QElapsedTimer stream;
+    stream.start();
+    while (stream.elapsed() < LogPanel::StreamAfterMs) {
+        peer.write(reply);
+        QTest::qWait(5);
+    }
+    int edits = 0;
+    QObject::connect(display->document(), &QTextDocument::contentsChanged, [&] { ++edits; });
+    int longestWait = 0;
+    QElapsedTimer streaming;
+    streaming.start();
+    while (streaming.elapsed() < 1500) {
+        peer.write(reply);
+        QTest::qWait(5);
+        if (pace->isActive())
+            longestWait = qMax(longestWait, pace->remainingTime());
+    }
+    QTRY_COMPARE(display->toPlainText(), AsShown(log.text()));
+    QVERIFY2(longestWait > LogPanel::TakePaceMs, qPrintable(QString::number(longestWait)));
+    // A take a stream pace, and one at each of the clock's new texts: each
+    // an emptying and an insertion at most.
+    const qint64 takes = streaming.elapsed() / LogPanel::StreamPaceMs + 1 + 2;
+    QVERIFY2(edits <= 2 * takes, qPrintable(QString::number(edits)));
+
+    QTest::qWait(2 * LogPanel::StreamPaceMs);
+    deliveries.clear();
+    peer.write(reply);
+    QVERIFY(deliveries.wait());
+    for (int turn = 0; turn < 5 && display->toPlainText() != AsShown(log.text()); ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(display->toPlainText(), AsShown(log.text()));
+    peer.write(reply);
+    QVERIFY(deliveries.wait());
+    QVERIFY(pace->isActive());
+    QVERIFY2(pace->remainingTime() <= LogPanel::TakePaceMs,
+             qPrintable(QString::number(pace->remainingTime())));
+    QTRY_COMPARE(display->toPlainText(), AsShown(log.text()));
 }
 
 QTEST_MAIN(FeedbackTest)
