@@ -11,8 +11,7 @@ namespace tarvelo {
 
 LogPanel::LogPanel(const CommLog &log, QPlainTextEdit &panel, QObject *parent)
     : QObject(parent)
-    , m_panel(panel)
-    , m_pace(this) {
+    , m_panel(panel) {
     m_pace.setObjectName(QStringLiteral("logPanelPace"));
     m_pace.setSingleShot(true);
     m_pace.setTimerType(Qt::PreciseTimer);

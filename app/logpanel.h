@@ -40,6 +40,10 @@ public:
 
     LogPanel(const CommLog &log, QPlainTextEdit &panel, QObject *parent = nullptr);
 
+    // The wait before the next take: "logPanelPace". Not the window's: a
+    // notice given as the program ends is still shown.
+    const QTimer *paceTimer() const { return &m_pace; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

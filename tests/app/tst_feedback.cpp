@@ -558,7 +558,7 @@ void FeedbackTest::logPanelTakesAStreamAtTheStreamPaceUntilAQuietSpell() {
     QVERIFY(connectNetwork(app, peer, StreamHost));
     QVERIFY(app.showActive());
     auto *display = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"));
-    auto *pace = app.child<QTimer>(QStringLiteral("logPanelPace"));
+    const QTimer *pace = app.window->findChild<LogPanel *>()->paceTimer();
     const CommLog &log = app.window->commLog();
     const QByteArray reply = Hex("FF 01 00 59 23 28 A5");
     QSignalSpy deliveries(&app.window->networkLink(), &NetworkLink::dataArrived);
