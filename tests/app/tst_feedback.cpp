@@ -21,6 +21,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <functional>
+
 using namespace tarvelo;
 using namespace tarvelo::testing;
 
@@ -31,6 +33,21 @@ const QString StreamHost = QStringLiteral("127.111.0.1");
 
 QString panEntry(const char *angle) {
     return QStringLiteral("\r\n<--水平角度：%1 °\r\n").arg(QLatin1String(angle));
+}
+
+// The peer writes `reply` every 5 ms for `ms` (a head answering without a
+// pause), the window's event loop running meanwhile; `eachTurn` after each.
+qint64 streamReplies(TcpPeer &peer, const QByteArray &reply, int ms,
+                     const std::function<void()> &eachTurn = {}) {
+    QElapsedTimer stream;
+    stream.start();
+    while (stream.elapsed() < ms) {
+        peer.write(reply);
+        QTest::qWait(5);
+        if (eachTurn)
+            eachTurn();
+    }
+    return stream.elapsed();
 }
 
 QString sentEntry(const char *frame) {
@@ -533,16 +550,11 @@ void FeedbackTest::logPanelShowsALoneReplyAtOnceAndAFloodAtItsPace() {
     QObject::connect(display->document(), &QTextDocument::contentsChanged, [&] { ++edits; });
     int entries = 0;
     QObject::connect(&log, &CommLog::textChanged, [&] { ++entries; });
-    QElapsedTimer flood;
-    flood.start();
-    while (flood.elapsed() < 1000) {
-        peer.write(reply);
-        QTest::qWait(5);
-    }
+    const qint64 flood = streamReplies(peer, reply, 1000);
     QTRY_COMPARE(display->toPlainText(), AsShown(log.text()));
     // A take a pace, and one at each of the clock's new texts, which paint
     // the window: each is an emptying and an insertion at most.
-    const qint64 takes = flood.elapsed() / LogPanel::TakePaceMs + 1 + 2;
+    const qint64 takes = flood / LogPanel::TakePaceMs + 1 + 2;
     QVERIFY2(entries >= 2 * takes, qPrintable(QString::number(entries)));
     QVERIFY2(watch.paints <= takes, qPrintable(QString::number(watch.paints)));
     QVERIFY2(edits <= 2 * takes, qPrintable(QString::number(edits)));
@@ -563,28 +575,19 @@ void FeedbackTest::logPanelTakesAStreamAtTheStreamPaceUntilAQuietSpell() {
     const QByteArray reply = Hex("FF 01 00 59 23 28 A5");
     QSignalSpy deliveries(&app.window->networkLink(), &NetworkLink::dataArrived);
 
-    QElapsedTimer stream;
-    stream.start();
-    while (stream.elapsed() < LogPanel::StreamAfterMs) {
-        peer.write(reply);
-        QTest::qWait(5);
-    }
+    streamReplies(peer, reply, LogPanel::StreamAfterMs);
     int edits = 0;
     QObject::connect(display->document(), &QTextDocument::contentsChanged, [&] { ++edits; });
     int longestWait = 0;
-    QElapsedTimer streaming;
-    streaming.start();
-    while (streaming.elapsed() < 1500) {
-        peer.write(reply);
-        QTest::qWait(5);
+    const qint64 streaming = streamReplies(peer, reply, 1500, [&] {
         if (pace->isActive())
             longestWait = qMax(longestWait, pace->remainingTime());
-    }
+    });
     QTRY_COMPARE(display->toPlainText(), AsShown(log.text()));
     QVERIFY2(longestWait > LogPanel::TakePaceMs, qPrintable(QString::number(longestWait)));
     // A take a stream pace, and one at each of the clock's new texts: each
     // an emptying and an insertion at most.
-    const qint64 takes = streaming.elapsed() / LogPanel::StreamPaceMs + 1 + 2;
+    const qint64 takes = streaming / LogPanel::StreamPaceMs + 1 + 2;
     QVERIFY2(edits <= 2 * takes, qPrintable(QString::number(edits)));
 
     QTest::qWait(2 * LogPanel::StreamPaceMs);
