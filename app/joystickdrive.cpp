@@ -1,4 +1,4 @@
-#include "joystickdrive.h"
+#include "app/joystickdrive.h"
 
 #include "motion/headmotion.h"
 
