@@ -18,6 +18,7 @@
 #include "feedback/replydecoder.h"
 #include "journal/journal.h"
 #include "journal/journalevents.h"
+#include "journal/linkjournal.h"
 #include "link/linkcontroller.h"
 #include "link/networklink.h"
 #include "link/portsearch.h"

@@ -2,6 +2,7 @@
 
 #include "journal/journal.h"
 #include "journal/journalevents.h"
+#include "journal/linkjournal.h"
 #include "protocol/commlog.h"
 
 #include <QDir>
