@@ -1,4 +1,4 @@
-#include "aboutwindow.h"
+#include "app/aboutwindow.h"
 
 #include "widgets/fonts.h"
 

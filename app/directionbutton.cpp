@@ -1,4 +1,4 @@
-#include "directionbutton.h"
+#include "app/directionbutton.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "firstframe.h"
+#include "app/firstframe.h"
 
 #include <QEvent>
 #include <QWidget>

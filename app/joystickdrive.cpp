@@ -1,6 +1,6 @@
-#include "joystickdrive.h"
+#include "app/joystickdrive.h"
 
-#include "firstframe.h"
+#include "app/firstframe.h"
 
 #include "motion/headmotion.h"
 

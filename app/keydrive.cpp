@@ -1,6 +1,6 @@
-#include "keydrive.h"
+#include "app/keydrive.h"
 
-#include "keyrepeat.h"
+#include "app/keyrepeat.h"
 
 #include "motion/headmotion.h"
 

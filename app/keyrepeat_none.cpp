@@ -1,7 +1,7 @@
 // Systems whose held keys repeat as presses (Windows) or whose toolkit marks
 // the repeats itself (Wayland, macOS): nothing to ask for.
 
-#include "keyrepeat.h"
+#include "app/keyrepeat.h"
 
 namespace tarvelo {
 

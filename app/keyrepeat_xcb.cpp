@@ -1,6 +1,6 @@
 // X11: XKB's detectable auto-repeat, asked for on Qt's own connection.
 
-#include "keyrepeat.h"
+#include "app/keyrepeat.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>

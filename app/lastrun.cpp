@@ -1,4 +1,4 @@
-#include "lastrun.h"
+#include "app/lastrun.h"
 
 #include "schedule/schedulemodel.h"
 #include "schedule/schedulerunner.h"

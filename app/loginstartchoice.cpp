@@ -1,4 +1,4 @@
-#include "loginstartchoice.h"
+#include "app/loginstartchoice.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>

@@ -1,7 +1,7 @@
 #include "app/clock.h"
 #include "app/commandline.h"
 #include "app/localzone.h"
-#include "app/main_window.h"
+#include "app/mainwindow.h"
 #include "app/operatormessages.h"
 #include "app/schedulesleephold.h"
 #include "app/singleinstance.h"

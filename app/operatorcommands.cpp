@@ -1,6 +1,6 @@
-#include "operatorcommands.h"
+#include "app/operatorcommands.h"
 
-#include "directionbutton.h"
+#include "app/directionbutton.h"
 
 #include "link/linkcontroller.h"
 #include "widgets/choicelist.h"

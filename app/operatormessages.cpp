@@ -1,4 +1,4 @@
-#include "operatormessages.h"
+#include "app/operatormessages.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "platformwindow.h"
+#include "app/platformwindow.h"
 
 #include <QWidget>
 

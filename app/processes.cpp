@@ -1,4 +1,4 @@
-#include "processes.h"
+#include "app/processes.h"
 
 #include <QFile>
 

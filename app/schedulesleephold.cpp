@@ -1,4 +1,4 @@
-#include "schedulesleephold.h"
+#include "app/schedulesleephold.h"
 
 #include "journal/journal.h"
 #include "journal/journalevents.h"

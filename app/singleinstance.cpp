@@ -1,7 +1,7 @@
-#include "singleinstance.h"
+#include "app/singleinstance.h"
 
-#include "platformwindow.h"
-#include "processes.h"
+#include "app/platformwindow.h"
+#include "app/processes.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

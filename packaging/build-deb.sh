@@ -45,9 +45,9 @@ done
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 
 # moc's output includes each header by a path relative to where the output
-# lies, "../../../src/app/main_window.h", which no prefix map reaches and
+# lies, "../../../src/app/mainwindow.h", which no prefix map reaches and
 # which the debug information (and through it the Build ID) keeps; with
-# AUTOMOC_PATH_PREFIX it includes "app/main_window.h" from the include path.
+# AUTOMOC_PATH_PREFIX it includes "app/mainwindow.h" from the include path.
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCMAKE_AUTOMOC_PATH_PREFIX=ON \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \

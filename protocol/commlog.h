@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 #include <QObject>
 #include <QString>

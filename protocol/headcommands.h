@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame.h"
-#include "transmitter.h"
+#include "protocol/frame.h"
+#include "protocol/transmitter.h"
 
 #include <QObject>
 #include <QString>

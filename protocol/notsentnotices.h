@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commlog.h"
-#include "frame.h"
-#include "transmitter.h"
+#include "protocol/commlog.h"
+#include "protocol/frame.h"
+#include "protocol/transmitter.h"
 
 #include <QDateTime>
 #include <QString>

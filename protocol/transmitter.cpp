@@ -1,7 +1,7 @@
-#include "transmitter.h"
+#include "protocol/transmitter.h"
 
-#include "commlog.h"
-#include "devicelink.h"
+#include "protocol/commlog.h"
+#include "protocol/devicelink.h"
 
 #include <QByteArray>
 

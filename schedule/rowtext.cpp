@@ -1,4 +1,4 @@
-#include "rowtext.h"
+#include "schedule/rowtext.h"
 
 namespace tarvelo {
 

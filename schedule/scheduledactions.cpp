@@ -1,6 +1,6 @@
-#include "scheduledactions.h"
+#include "schedule/scheduledactions.h"
 
-#include "rowtext.h"
+#include "schedule/rowtext.h"
 
 namespace tarvelo {
 

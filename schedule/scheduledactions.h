@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scheduler.h"
+#include "schedule/scheduler.h"
 
 #include "protocol/frame.h"
 #include "protocol/transmitter.h"

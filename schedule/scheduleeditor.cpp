@@ -1,8 +1,8 @@
-#include "scheduleeditor.h"
+#include "schedule/scheduleeditor.h"
 
-#include "rowtext.h"
-#include "schedulemodel.h"
-#include "timecheck.h"
+#include "schedule/rowtext.h"
+#include "schedule/schedulemodel.h"
+#include "schedule/timecheck.h"
 
 #include "widgets/centrewindow.h"
 #include "widgets/fonts.h"

@@ -1,6 +1,6 @@
-#include "schedulelist.h"
+#include "schedule/schedulelist.h"
 
-#include "schedulemodel.h"
+#include "schedule/schedulemodel.h"
 
 #include "widgets/fonts.h"
 

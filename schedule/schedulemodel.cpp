@@ -1,6 +1,6 @@
-#include "schedulemodel.h"
+#include "schedule/schedulemodel.h"
 
-#include "timecheck.h"
+#include "schedule/timecheck.h"
 
 #include <QTime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rowtext.h"
+#include "schedule/rowtext.h"
 
 #include <QAbstractListModel>
 #include <QList>

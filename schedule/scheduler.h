@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedulemodel.h"
+#include "schedule/schedulemodel.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "schedulerunner.h"
+#include "schedule/schedulerunner.h"
 
 namespace tarvelo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scheduledactions.h"
-#include "scheduler.h"
+#include "schedule/scheduledactions.h"
+#include "schedule/scheduler.h"
 
 #include <QDateTime>
 #include <QObject>

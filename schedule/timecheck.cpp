@@ -1,4 +1,4 @@
-#include "timecheck.h"
+#include "schedule/timecheck.h"
 
 namespace tarvelo {
 

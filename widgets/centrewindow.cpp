@@ -1,4 +1,4 @@
-#include "centrewindow.h"
+#include "widgets/centrewindow.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "choicelist.h"
+#include "widgets/choicelist.h"
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>

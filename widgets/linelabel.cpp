@@ -1,4 +1,4 @@
-#include "linelabel.h"
+#include "widgets/linelabel.h"
 
 #include <QFontMetrics>
 #include <QLabel>

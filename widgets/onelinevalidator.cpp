@@ -1,4 +1,4 @@
-#include "onelinevalidator.h"
+#include "widgets/onelinevalidator.h"
 
 #include "state/statefiles.h"
 

@@ -57,11 +57,6 @@ QByteArray editedFlagsFile() {
     return bytes;
 }
 
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // A click on the row, then Space, as the operator ticks a row from the
 // keyboard.
 [[nodiscard]] bool tickRow(AppFixture &app, int row) {

@@ -28,11 +28,6 @@ const QString BinFolder = QStringLiteral(TARVELO_INSTALL_BINDIR);
 const QStringList StateFiles{QStringLiteral("123.ini"), QStringLiteral("321.ini"),
                              QStringLiteral("322.ini")};
 
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 // Why the copy cannot be put at its prefix here; empty when it can.
 QString WhyNotAtThePrefix() {
     if (::geteuid() != 0)

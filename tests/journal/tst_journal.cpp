@@ -2,6 +2,7 @@
 
 #include "journal/journal.h"
 #include "journal/journalevents.h"
+#include "journal/linkjournal.h"
 #include "protocol/commlog.h"
 
 #include <QDir>
@@ -24,11 +25,6 @@ namespace {
 const QDate Today(2026, 12, 24);
 const QDateTime Dusk(Today, QTime(19, 0, 0, 120));
 
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 // Lines without their time stamps (the first 24 characters).
 QStringList Events(const QByteArray &bytes) {
     QStringList events;
@@ -45,7 +41,7 @@ struct JournalFixture {
             folder, [this] { return now.toMSecsSinceEpoch(); }, limits);
     }
     QString dayPath(QDate day) const { return QDir(folder).filePath(Journal::DayFileName(day)); }
-    QByteArray day(QDate date) const { return ReadAll(dayPath(date)); }
+    QByteArray day(QDate date) const { return readFile(dayPath(date)); }
 
     QTemporaryDir dir;
     QString folder;
@@ -416,12 +412,12 @@ void JournalTest::aDayFileTheJournalDidNotMakeIsSetAsideNotWritten() {
 
     // What was there is as it was, under the new name.
     if (planted.endsWith(u"link"))
-        QCOMPARE(ReadAll(theirs), planted == u"dangling link" ? "<unreadable>" : "theirs\n");
+        QCOMPARE(readFile(theirs), planted == u"dangling link" ? UnreadableFile : "theirs\n");
     const QString aside = day + QStringLiteral(".set-aside-2");
     if (planted != u"dangling link")
-        QCOMPARE(ReadAll(aside), QByteArray("theirs\n"));
+        QCOMPARE(readFile(aside), QByteArray("theirs\n"));
     QCOMPARE(QFileInfo(aside).isSymLink(), planted.endsWith(u"link") && planted != u"hard link");
-    QCOMPARE(ReadAll(day + QStringLiteral(".set-aside")), QByteArray("earlier\n"));
+    QCOMPARE(readFile(day + QStringLiteral(".set-aside")), QByteArray("earlier\n"));
     QVERIFY(!QFileInfo(day).isSymLink());
     QCOMPARE(Events(f.day(Today)),
              (QStringList{QStringLiteral("日志 2026-12-24.log %1，未写入，已改名为 "

@@ -16,7 +16,7 @@
 //   ended <1 if the program's end ran, else 0>
 
 #include "app/clock.h"
-#include "app/main_window.h"
+#include "app/mainwindow.h"
 #include "app/operatormessages.h"
 #include "schedule/schedulemodel.h"
 

@@ -75,11 +75,6 @@ QByteArray savedFlagsFile() {
     return bytes;
 }
 
-QByteArray readBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 // What the probe printed, line by line.
 struct ProbeRun {
     bool finished = false;
@@ -236,12 +231,12 @@ void StateFaultsTest::exitThatMayNotWriteKeepsTheOldFilesAndNamesThem() {
     QCOMPARE(run.messages, QStringList{NotSavedPrefix + failed.join(QStringLiteral("、"))});
 
     for (const QString &file : lockedFiles)
-        QCOMPARE(readBytes(QDir(folder).filePath(file)), oldStateFile(file));
+        QCOMPARE(readFile(QDir(folder).filePath(file)), oldStateFile(file));
     // The files that could be written were.
     if (!lockedFiles.contains(AddressFile))
-        QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
+        QCOMPARE(readFile(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
     if (!lockedFiles.contains(FlagsFile))
-        QCOMPARE(readBytes(QDir(folder).filePath(FlagsFile)), savedFlagsFile());
+        QCOMPARE(readFile(QDir(folder).filePath(FlagsFile)), savedFlagsFile());
     // Nothing half-written is left behind; a folder that takes files holds
     // the run record too.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
@@ -298,9 +293,9 @@ void StateFaultsTest::diskFullAtExitKeepsTheOldFilesAndNamesThem() {
     QVERIFY(run.ended);
     QCOMPARE(run.messages, QStringList{NotSavedPrefix + failed.join(QStringLiteral("、"))});
     for (const QString &file : failed)
-        QCOMPARE(readBytes(QDir(folder).filePath(file)), oldStateFile(file));
+        QCOMPARE(readFile(QDir(folder).filePath(file)), oldStateFile(file));
     if (!failed.contains(AddressFile))
-        QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
+        QCOMPARE(readFile(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), StateFiles);
 }
 
@@ -341,13 +336,13 @@ void StateFaultsTest::folderThatTakesNoNewFileStillGetsItsFilesWritten() {
                          : QStringList{NotSavedPrefix + failed.join(QStringLiteral("、"))};
     QCOMPARE(run.messages, expected);
 
-    QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
+    QCOMPARE(readFile(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
     if (failed.isEmpty()) {
-        QCOMPARE(readBytes(QDir(folder).filePath(FlagsFile)), savedFlagsFile());
+        QCOMPARE(readFile(QDir(folder).filePath(FlagsFile)), savedFlagsFile());
         QByteArray rows;
         for (int row = 0; row < RowCount; ++row)
             rows += gbk(oldRowText(row)) + "\r\n";
-        QCOMPARE(readBytes(QDir(folder).filePath(RowsFile)), rows);
+        QCOMPARE(readFile(QDir(folder).filePath(RowsFile)), rows);
     }
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), StateFiles);
 }
@@ -437,9 +432,9 @@ void StateFaultsTest::terminationWhileASaveFailsEndsAtOnceAndSaysSoOnStandardErr
     QCOMPARE(QString::fromUtf8(output).count(QStringLiteral("box\t")), operatorExitFirst ? 1 : 0);
     const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
     QCOMPARE(errors.count(report), operatorExitFirst ? 0 : 1);
-    QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
-    QCOMPARE(readBytes(QDir(folder).filePath(RowsFile)), oldStateFile(RowsFile));
-    QCOMPARE(readBytes(QDir(folder).filePath(FlagsFile)), oldStateFile(FlagsFile));
+    QCOMPARE(readFile(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
+    QCOMPARE(readFile(QDir(folder).filePath(RowsFile)), oldStateFile(RowsFile));
+    QCOMPARE(readFile(QDir(folder).filePath(FlagsFile)), oldStateFile(FlagsFile));
 }
 
 void StateFaultsTest::anyEndSignalInAnyNumberEndsTheProgramWithOneSave_data() {
@@ -507,8 +502,8 @@ void StateFaultsTest::anyEndSignalInAnyNumberEndsTheProgramWithOneSave() {
     QVERIFY(parseProbeOutput(output).ended);
     const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
     QCOMPARE(errors.count(NotSavedPrefix), 1);
-    QCOMPARE(readBytes(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
-    QCOMPARE(readBytes(QDir(folder).filePath(RowsFile)), oldStateFile(RowsFile));
+    QCOMPARE(readFile(QDir(folder).filePath(AddressFile)), NewAddress.toLatin1() + "\r\n");
+    QCOMPARE(readFile(QDir(folder).filePath(RowsFile)), oldStateFile(RowsFile));
 }
 
 QTEST_GUILESS_MAIN(StateFaultsTest)

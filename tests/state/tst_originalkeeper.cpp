@@ -2,6 +2,8 @@
 // the first save over it: beside it, or elsewhere where its folder takes no
 // file.
 
+#include "filebytes.h"
+
 #include "state/originalkeeper.h"
 
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 using namespace tarvelo;
+using namespace tarvelo::testing;
 
 namespace {
 
@@ -23,11 +26,6 @@ const QDateTime Now(QDate(2026, 12, 24), QTime(18, 5, 9));
 bool WriteFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 QStringList Entries(const QString &folder) {
@@ -70,7 +68,7 @@ void OriginalKeeperTest::originalIsKeptOnceBesideTheFile() {
     const QString kept =
         QDir(m_folder).filePath(QStringLiteral("322.ini.original-20261224-180509"));
     QCOMPARE(keeper.keepBeforeSave(path, Now), std::optional<QString>(kept));
-    QCOMPARE(ReadFile(kept), QByteArray("True\nTrue\n"));
+    QCOMPARE(readFile(kept), QByteArray("True\nTrue\n"));
     // The save goes ahead; the next one keeps nothing more.
     QVERIFY(WriteFile(path, "False\r\n"));
     QCOMPARE(keeper.keepBeforeSave(path, Now.addSecs(60)), std::optional<QString>(QString()));
@@ -82,8 +80,8 @@ void OriginalKeeperTest::originalIsKeptOnceBesideTheFile() {
     OriginalKeeper next(m_elsewhere);
     next.markNotReadWhole(path);
     QCOMPARE(next.keepBeforeSave(path, Now), std::optional<QString>(kept + QStringLiteral("-2")));
-    QCOMPARE(ReadFile(kept), QByteArray("True\nTrue\n"));
-    QCOMPARE(ReadFile(kept + QStringLiteral("-2")), QByteArray("False\r\n"));
+    QCOMPARE(readFile(kept), QByteArray("True\nTrue\n"));
+    QCOMPARE(readFile(kept + QStringLiteral("-2")), QByteArray("False\r\n"));
 }
 
 void OriginalKeeperTest::aFileReadAsItStandsIsKeptNowhere() {
@@ -119,7 +117,7 @@ void OriginalKeeperTest::whereTheFolderTakesNoFileTheOriginalGoesElsewhere() {
     QCOMPARE(kept,
              std::optional<QString>(
                  QDir(m_elsewhere).filePath(QStringLiteral("123.ini.original-20261224-180509"))));
-    QCOMPARE(ReadFile(*kept), QByteArray("10.0.0.7\nmore\r\n"));
+    QCOMPARE(readFile(*kept), QByteArray("10.0.0.7\nmore\r\n"));
     QCOMPARE(Entries(m_folder), QStringList{QStringLiteral("123.ini")});
 }
 
@@ -154,7 +152,7 @@ void OriginalKeeperTest::aLinkAtTheOriginalsNameIsNotFollowedAndTheNextNameIsTak
     keeper.markNotReadWhole(path);
     const QString kept = QDir(m_folder).filePath(name + QStringLiteral("-2"));
     QCOMPARE(keeper.keepBeforeSave(path, Now), std::optional<QString>(kept));
-    QCOMPARE(ReadFile(kept), QByteArray("yes\r\n"));
+    QCOMPARE(readFile(kept), QByteArray("yes\r\n"));
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(QFileInfo(QDir(m_folder).filePath(name)).isSymLink());
 }

@@ -2,6 +2,8 @@
 // name: a real save in a child process, killed part way by a file size
 // limit (SIGXFSZ) at every length of what it writes.
 
+#include "filebytes.h"
+
 #include "state/statefiles.h"
 #include "state/statefilewriter.h"
 
@@ -23,6 +25,7 @@
 #endif
 
 using namespace tarvelo;
+using namespace tarvelo::testing;
 
 namespace {
 
@@ -90,11 +93,6 @@ QString InTemporaryFolder(const QString &copyAway) {
     return QDir(QDir::tempPath()).filePath(QFileInfo(copyAway).fileName());
 }
 
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 bool WriteFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -152,7 +150,7 @@ void StateFileWriterTest::hardLinkedFileStaysLinked() {
 
     for (const QByteArray &content : {Lines('n', 5), Lines('s', 1)}) {
         QVERIFY(WriteStateFile(path, content));
-        QCOMPARE(ReadFile(other), content);
+        QCOMPARE(readFile(other), content);
         QCOMPARE(InodeOf(path), InodeOf(other));
     }
     QCOMPARE(entries(), (QStringList{RowsFileName, QStringLiteral("rows-link.ini")}));
@@ -199,12 +197,12 @@ void StateFileWriterTest::inPlaceSaveCutShortReadsBackAsOldOrNew() {
             QCOMPARE(::chown(QFile::encodeName(path).constData(), NobodyId, gid_t(-1)), 0);
         const bool killed = KilledInChild(limit, asNobody ? NobodyId : uid_t(-1),
                                           [&] { WriteStateFile(path, newBytes); });
-        const QByteArray left = ReadFile(path);
+        const QByteArray left = readFile(path);
         cutInTheMiddle = cutInTheMiddle || (left != oldBytes && left != newBytes);
         // The next start, by the same user.
         QVERIFY(!KilledInChild(-1, asNobody ? NobodyId : uid_t(-1),
                                [&] { TidyStateFolder(m_dir->path()); }));
-        const QByteArray readBack = ReadFile(path);
+        const QByteArray readBack = readFile(path);
         QVERIFY2(readBack == oldBytes || readBack == newBytes,
                  qPrintable(QStringLiteral("limit %1: %2 bytes").arg(limit).arg(readBack.size())));
         QCOMPARE(killed, limit < newBytes.size());
@@ -240,7 +238,7 @@ void StateFileWriterTest::temporaryFilesOfASaveCutShortAreRemovedAtStart() {
     QStringList expected = others + QStringList{FlagsFileName};
     expected.sort();
     QCOMPARE(entries(), expected);
-    QCOMPARE(ReadFile(path), QByteArray("True\r\n"));
+    QCOMPARE(readFile(path), QByteArray("True\r\n"));
 }
 
 void StateFileWriterTest::copyThatIsNotTheProgramsOwnIsNeverPutBack() {
@@ -260,7 +258,7 @@ void StateFileWriterTest::copyThatIsNotTheProgramsOwnIsNeverPutBack() {
     QVERIFY(WriteFile(path, "mine\r\n"));
     TidyStateFolder(m_dir->path());
     QFile::remove(inTemp);
-    QCOMPARE(ReadFile(path), QByteArray("mine\r\n"));
+    QCOMPARE(readFile(path), QByteArray("mine\r\n"));
 #else
     QSKIP("links and owners are POSIX here");
 #endif
@@ -279,12 +277,12 @@ void StateFileWriterTest::copyNotYetPutBackIsNeverWrittenOver() {
     QVERIFY(WriteFile(copy, "oldold\r\n"));
 
     QVERIFY(!WriteStateFile(path, "new\r\n"));
-    QCOMPARE(ReadFile(copy), QByteArray("oldold\r\n"));
-    QCOMPARE(ReadFile(path), QByteArray("nnnnold\r\n"));
+    QCOMPARE(readFile(copy), QByteArray("oldold\r\n"));
+    QCOMPARE(readFile(path), QByteArray("nnnnold\r\n"));
     TidyStateFolder(m_dir->path());
-    QCOMPARE(ReadFile(linked), QByteArray("oldold\r\n"));
+    QCOMPARE(readFile(linked), QByteArray("oldold\r\n"));
     QVERIFY(WriteStateFile(path, "new\r\n"));
-    QCOMPARE(ReadFile(linked), QByteArray("new\r\n"));
+    QCOMPARE(readFile(linked), QByteArray("new\r\n"));
 #else
     QSKIP("hard links are made with POSIX calls here");
 #endif
@@ -344,14 +342,14 @@ void StateFileWriterTest::aCopysNameTakenByAnythingElseNeitherStopsTheSaveNorIsF
 
     for (const QByteArray &content : {QByteArray("new\r\n"), QByteArray("newer\r\n")}) {
         QVERIFY(WriteStateFile(path, content));
-        QCOMPARE(ReadFile(pathOf(QStringLiteral("linked"))), content);
+        QCOMPARE(readFile(pathOf(QStringLiteral("linked"))), content);
     }
     for (const QString &target : targets)
         QVERIFY2(!QFileInfo(target).isSymLink() && !QFile::exists(target), qPrintable(target));
     for (int i = 0; i < planted.size(); ++i) {
         const QFileInfo info(plantedPaths[i]);
         QVERIFY(planted[i].startsWith(u"link") ? info.isSymLink()
-                                               : ReadFile(plantedPaths[i]) == "planted\r\n");
+                                               : readFile(plantedPaths[i]) == "planted\r\n");
     }
     // No copy is left behind where nothing was put.
     for (const QString &copy : copies + QStringList{places.value(QStringLiteral("temp"))}) {

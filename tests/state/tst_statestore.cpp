@@ -18,11 +18,6 @@ namespace {
 
 const QDateTime Now(QDate(2026, 12, 24), QTime(18, 5, 9));
 
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // What the program holds, and a store of its files in a folder of the test's own.
 class Store {
 public:
@@ -75,8 +70,8 @@ void StateStoreTest::fileNotReadAsItStandsKeepsItsOriginalOnceBeforeItsFirstSave
     const QString original = dir.filePath(AddressFileName + ".original-20261224-180509");
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept.at(0).at(0).toString(), original);
-    QCOMPARE(ReadFile(original), QByteArray("127.0.0.123456\r\n"));
-    QCOMPARE(ReadFile(dir.filePath(AddressFileName)), QByteArray("127.0.0.1\r\n"));
+    QCOMPARE(readFile(original), QByteArray("127.0.0.123456\r\n"));
+    QCOMPARE(readFile(dir.filePath(AddressFileName)), QByteArray("127.0.0.1\r\n"));
 
     QVERIFY(s.store.saveAll().isEmpty());
     QCOMPARE(kept.size(), 1);
@@ -93,12 +88,12 @@ void StateStoreTest::changedFileIsWrittenSoonAndAllThreeAtTheEnd() {
     QTimer *pause = s.store.autosaveTimer();
     QVERIFY(pause->isActive());
     QMetaObject::invokeMethod(pause, "timeout"); // its second is over
-    QCOMPARE(ReadFile(dir.filePath(AddressFileName)), QByteArray("127.0.0.2\r\n"));
+    QCOMPARE(readFile(dir.filePath(AddressFileName)), QByteArray("127.0.0.2\r\n"));
     QCOMPARE(dir.entryList(QDir::Files), QStringList{AddressFileName});
 
     QVERIFY(s.store.saveAll().isEmpty());
-    QCOMPARE(ReadFile(dir.filePath(RowsFileName)), QByteArray("00 row\r\n01 row\r\n"));
-    QCOMPARE(ReadFile(dir.filePath(FlagsFileName)), QByteArray("True\r\nFalse\r\n"));
+    QCOMPARE(readFile(dir.filePath(RowsFileName)), QByteArray("00 row\r\n01 row\r\n"));
+    QCOMPARE(readFile(dir.filePath(FlagsFileName)), QByteArray("True\r\nFalse\r\n"));
     // Nothing more by itself after the end.
     s.address = QStringLiteral("127.0.0.3");
     s.store.changed();

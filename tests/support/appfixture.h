@@ -5,7 +5,7 @@
 // temporary folder of its own.
 
 #include "app/clock.h"
-#include "app/main_window.h"
+#include "app/mainwindow.h"
 #include "app/operatormessages.h"
 #include "filebytes.h"
 

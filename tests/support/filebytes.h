@@ -17,6 +17,16 @@ inline QByteArray gbk(const QString &text) {
     return encoder.encode(text);
 }
 
+// Marks a file that could not be read in a comparison's output, so that it
+// differs from any content, the empty file included.
+inline const QByteArray UnreadableFile("<unreadable>");
+
+// The whole of the file at `path`, or UnreadableFile.
+inline QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : UnreadableFile;
+}
+
 // Writes the whole of `bytes` to `path`; false when any of it fails.
 [[nodiscard]] inline bool writeFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);

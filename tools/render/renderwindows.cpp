@@ -4,7 +4,7 @@
 
 #include "app/aboutwindow.h"
 #include "app/clock.h"
-#include "app/main_window.h"
+#include "app/mainwindow.h"
 #include "app/operatormessages.h"
 #include "feedback/replydecoder.h"
 #include "protocol/commlog.h"

@@ -2,10 +2,10 @@
 // per region, the controls named so the window can be inspected by name.
 // The builders hand back the controls; the window connects them.
 
-#include "main_window_layout.h"
+#include "app/mainwindowlayout.h"
 
-#include "directionbutton.h"
-#include "wrappingbutton.h"
+#include "app/directionbutton.h"
+#include "app/wrappingbutton.h"
 
 #include "protocol/frame.h"
 #include "schedule/schedulelist.h"

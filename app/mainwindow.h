@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window_layout.h"
+#include "app/mainwindowlayout.h"
 
 #include "link/linkcontroller.h"
 #include "protocol/frame.h"
