@@ -1,8 +1,9 @@
 #include "app/joystickdrive.h"
 
+#include "app/firstframe.h"
+
 #include "motion/headmotion.h"
 
-#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,7 +16,6 @@ JoystickDrive::JoystickDrive(HeadCommands &commands, HeadMotion &motion, QWidget
     , m_motion(motion)
     , m_poller(this)
     , m_presence(this)
-    , m_startTimer(this)
     , m_heldBack(this) {
     m_clock.start();
     m_heldBack.setSingleShot(true);
@@ -27,11 +27,9 @@ JoystickDrive::JoystickDrive(HeadCommands &commands, HeadMotion &motion, QWidget
         if (field == CommandField::PanSpeed || field == CommandField::TiltSpeed)
             offerAgain();
     });
-    // A timer of the window's, so that leaving the program stops it too.
-    m_startTimer.setSingleShot(true);
-    connect(&m_startTimer, &QTimer::timeout, this, &JoystickDrive::startWhenPresent);
+    // Loading SDL and finding the devices wait until the window is out.
+    FirstFrame::Then(window, this, [this] { startWhenPresent(); });
     connect(&m_presence, &JoystickPresence::changed, this, &JoystickDrive::startWhenPresent);
-    window->installEventFilter(this);
     connect(&m_poller, &JoystickPoller::attached, this, [this] { m_mapper.attach(); });
     connect(&m_poller, &JoystickPoller::detached, this, [this] {
         m_heldBack.stop();
@@ -40,21 +38,6 @@ JoystickDrive::JoystickDrive(HeadCommands &commands, HeadMotion &motion, QWidget
     });
     connect(&m_poller, &JoystickPoller::reading, this, &JoystickDrive::onReading);
     connect(&m_poller, &JoystickPoller::buttonPressed, this, &JoystickDrive::onButton);
-}
-
-bool JoystickDrive::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != parent())
-        return false;
-    // Loading SDL and finding the devices wait until the window's first
-    // frame is out: right after its first paint, or a while after it was
-    // shown if it is not painted (shown minimised).
-    if (event->type() == QEvent::Show && !m_startTimer.isActive()) {
-        m_startTimer.start(StartAfterShowMs);
-    } else if (event->type() == QEvent::Paint) {
-        watched->removeEventFilter(this);
-        m_startTimer.start(0);
-    }
-    return false;
 }
 
 void JoystickDrive::startWhenPresent() {

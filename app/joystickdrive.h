@@ -27,9 +27,6 @@ class HeadMotion;
 class JoystickDrive : public QObject {
     Q_OBJECT
 public:
-    // A window that was shown but is not painted starts reading this late.
-    static constexpr int StartAfterShowMs = 1000;
-
     JoystickDrive(HeadCommands &commands, HeadMotion &motion, QWidget *window);
 
     JoystickPoller &poller() { return m_poller; }
@@ -39,9 +36,6 @@ public:
     // The window's first frame is out and no device that may be a joystick
     // is there yet.
     bool waitsForDevice() const { return m_presence.watching(); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void startWhenPresent();
@@ -55,7 +49,6 @@ private:
     HeadMotion &m_motion;
     JoystickPoller m_poller;
     JoystickPresence m_presence;
-    QTimer m_startTimer;
     StickMapper m_mapper;
     QElapsedTimer m_clock;
     // Offers the last reading again when the gap that held its motion back

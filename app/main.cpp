@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QThreadPool>
 
 int main(int argc, char *argv[]) {
     // Answered before the application exists: help and version need no
@@ -24,6 +25,10 @@ int main(int argc, char *argv[]) {
     // Before any thread starts, as it sets TZ.
     tarvelo::ReadLocalZoneOnce();
     QApplication app(argc, argv);
+    // Qt's drawing splits a large fill across a thread a processor (the
+    // group boxes' frames at the first paint), each thread with its stack
+    // and heap: for a window this size one thread does as well.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName(QStringLiteral("Tarvelo"));
     // The desktop matches the window to its launcher by this name.
     QApplication::setDesktopFileName(QStringLiteral("com.tarvelo.Tarvelo"));

@@ -3,6 +3,7 @@
 #include "app/aboutwindow.h"
 #include "app/clock.h"
 #include "app/directionbutton.h"
+#include "app/firstframe.h"
 #include "app/joystickdrive.h"
 #include "app/keydrive.h"
 #include "app/lastrun.h"
@@ -110,9 +111,12 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
         [this](const QString &text) { message(text); }, this);
     Load();
     resumeLastRun();
-    // Asked for from the rows as loaded on.
-    if (services.sleepInhibitor)
-        new ScheduleSleepHold(*m_schedule, *services.sleepInhibitor, *m_journal, this);
+    // Asked for from the rows as loaded on, once the window is out: the
+    // hold is asked of the system's bus.
+    if (SleepInhibitor *inhibitor = services.sleepInhibitor)
+        FirstFrame::Then(this, this, [this, inhibitor] {
+            new ScheduleSleepHold(*m_schedule, *inhibitor, *m_journal, this);
+        });
 }
 
 MainWindow::~MainWindow() {
@@ -166,7 +170,7 @@ void MainWindow::connectLink() {
     // each TCP delivery is a chunk. Either reaches the decoder the same way.
     connect(m_serial.get(), &SerialLink::bytesWaiting, m_gatherer.get(),
             &ReceiveGatherer::dataReceived);
-    connect(c.receiveTimer, &QTimer::timeout, m_gatherer.get(), &ReceiveGatherer::tick);
+    connect(c.receiveTimer, &QTimer::timeout, m_gatherer.get(), &ReceiveGatherer::readTickDue);
     const DeviceLink *links[] = {m_serial.get(), m_network.get()};
     for (const DeviceLink *link : links)
         connect(link, &DeviceLink::dataArrived, this, &MainWindow::decodeChunk);

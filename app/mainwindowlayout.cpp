@@ -59,7 +59,12 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption, int 
 ChoiceList *comboBox(QWidget *parent, const QString &name, const QRect &geometry,
                      const QStringList &entries) {
     auto *widget = place<ChoiceList>(parent, name, geometry);
-    widget->setEditable(true);
+    // Editable through a line edit of its own: setEditable(true) would
+    // also build the open list's window now, for each list at every start,
+    // instead of at the list's first opening.
+    auto *edit = new QLineEdit(widget);
+    edit->setPalette(widget->palette());
+    widget->setLineEdit(edit);
     // A typed value is used as it stands, never added to the list.
     widget->setInsertPolicy(QComboBox::NoInsert);
     // Typing 7 must give 7, not the first entry that starts with it (70).

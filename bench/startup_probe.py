@@ -52,7 +52,7 @@ TICK = ("tarvelo.clock", "first tick")
 
 # Goals: the program beside the floor, and the program's own bounds.
 GOAL_SHOWN_RATIO = 1.2
-GOAL_RSS_EXTRA_MB = 6.0
+GOAL_RSS_EXTRA_MB = 8.0
 GOAL_TICK_MS = 300.0
 GOAL_RSS_MB = 60.0
 

@@ -184,10 +184,11 @@ void Journal::addLeftOutLine() {
 // set back).
 void Journal::removeOldDays() {
     const QDir dir(m_folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("*") + DayFileSuffix},
-                      QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive);
+    // Matched by hand: a name filter is a regular expression compiled anew.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString &name : names) {
+        if (!name.endsWith(DayFileSuffix))
+            continue;
         const QDate day = QDate::fromString(name.chopped(DayFileSuffix.size()), DayFormat);
         if (!day.isValid() || DayFileName(day) != name || day.daysTo(m_day) <= m_limits.keptDays)
             continue;

@@ -59,6 +59,10 @@ std::optional<PortIdentity> IdentityOfDevice(const QString &device) {
 
 std::optional<PortSighting> SightPort(const QString &name) {
     const QFileInfo info(name);
+    // One look while the name is gone (as it is once a second while its
+    // link waits for it), not one for each folder of the path resolved.
+    if (!info.exists())
+        return std::nullopt;
     const QString device = info.canonicalFilePath();
     if (device.isEmpty())
         return std::nullopt;

@@ -1,15 +1,28 @@
 #include "schedule/timecheck.h"
 
-#include <QRegularExpression>
-
 namespace tarvelo {
 
 namespace {
 
-// Digits are spelled [0-9]: Qt's patterns match Unicode digits with \d, and
-// a full-width digit typed through an input method is not a time the clock
-// text could ever show. The patterns are anchored with anchoredPattern(),
-// because a plain $ would also match before a final line feed.
+// Only ASCII digits count: a full-width digit typed through an input method
+// is not a time the clock text could ever show. Read by hand rather than by
+// a regular expression, as the rows' times are read at every start, before
+// the window is shown.
+bool IsAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The number that text's count characters from `from` spell, or -1 unless
+// they are all ASCII digits.
+int DigitsAt(QStringView text, qsizetype from, qsizetype count) {
+    int value = 0;
+    for (const QChar c : text.sliced(from, count)) {
+        if (!IsAsciiDigit(c))
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
 
 QString TwoDigits(int value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -18,27 +31,29 @@ QString TwoDigits(int value) {
 } // namespace
 
 std::optional<QTime> FiringTime(const QString &text) {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{2}):([0-9]{2}):([0-9]{2})")));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
+    // hh:mm:ss, nothing before or after.
+    if (text.size() != 8 || text[2] != u':' || text[5] != u':')
         return std::nullopt;
-    const QTime time(match.captured(1).toInt(), match.captured(2).toInt(),
-                     match.captured(3).toInt());
+    const int hours = DigitsAt(text, 0, 2);
+    const int minutes = DigitsAt(text, 3, 2);
+    const int seconds = DigitsAt(text, 6, 2);
+    if (hours < 0 || minutes < 0 || seconds < 0)
+        return std::nullopt;
+    const QTime time(hours, minutes, seconds);
     return time.isValid() ? std::optional(time) : std::nullopt;
 }
 
 std::optional<QString> WrittenOutTime(const QString &text) {
     // h:mm, hh:mm, h:mm:ss or hh:mm:ss.
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?")));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
+    const qsizetype colon = text.indexOf(u':');
+    const qsizetype after = text.size() - colon - 1; // mm or mm:ss
+    if ((colon != 1 && colon != 2) || (after != 2 && after != 5) ||
+        (after == 5 && text[colon + 3] != u':'))
         return std::nullopt;
-    const int hours = match.captured(1).toInt();
-    const int minutes = match.captured(2).toInt();
-    const int seconds = match.hasCaptured(3) ? match.captured(3).toInt() : 0;
-    if (hours > 23 || minutes > 59 || seconds > 59)
+    const int hours = DigitsAt(text, 0, colon);
+    const int minutes = DigitsAt(text, colon + 1, 2);
+    const int seconds = after == 5 ? DigitsAt(text, colon + 4, 2) : 0;
+    if (hours < 0 || minutes < 0 || seconds < 0 || hours > 23 || minutes > 59 || seconds > 59)
         return std::nullopt;
     return QStringLiteral("%1:%2:%3").arg(TwoDigits(hours), TwoDigits(minutes), TwoDigits(seconds));
 }

@@ -12,6 +12,8 @@
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
 
+#include <optional>
+
 namespace tarvelo {
 
 namespace {
@@ -24,15 +26,14 @@ class LogindSleepInhibitor final : public SleepInhibitor {
 public:
     LogindSleepInhibitor(const QString &reason, const QString &busAddress)
         : m_reason(reason)
-        , m_busName(busAddress.isEmpty() ? QString() : NextBusName())
-        , m_bus(busAddress.isEmpty() ? QDBusConnection::systemBus()
-                                     : QDBusConnection::connectToBus(busAddress, m_busName)) {}
+        , m_busAddress(busAddress)
+        , m_busName(busAddress.isEmpty() ? QString() : NextBusName()) {}
 
     ~LogindSleepInhibitor() override {
         // An answer still on its way finds no one and its hold closes.
         delete m_asking;
         m_hold = QDBusUnixFileDescriptor();
-        if (!m_busName.isEmpty())
+        if (m_bus && !m_busName.isEmpty())
             QDBusConnection::disconnectFromBus(m_busName);
     }
 
@@ -52,11 +53,20 @@ private:
         return QStringLiteral("tarvelo-sleep-inhibitor-%1").arg(++count);
     }
 
+    // Connected when the hold is first asked for: a run without an armed
+    // row has no D-Bus connection, nor its thread.
+    QDBusConnection &bus() {
+        if (!m_bus)
+            m_bus = m_busAddress.isEmpty() ? QDBusConnection::systemBus()
+                                           : QDBusConnection::connectToBus(m_busAddress, m_busName);
+        return *m_bus;
+    }
+
     // Asked without waiting: a logind that is slow to answer must not hold
     // up the clock and the schedule.
     void ask() {
-        if (!m_bus.isConnected()) {
-            const QDBusError error = m_bus.lastError();
+        if (!bus().isConnected()) {
+            const QDBusError error = bus().lastError();
             emit refused(error.isValid() ? error.message()
                                          : QStringLiteral("no connection to D-Bus"));
             return;
@@ -65,7 +75,7 @@ private:
                                                            QStringLiteral("Inhibit"));
         call << QStringLiteral("sleep") << QStringLiteral("Tarvelo") << m_reason
              << QStringLiteral("block");
-        m_asking = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+        m_asking = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
         connect(m_asking, &QDBusPendingCallWatcher::finished, this,
                 [this](QDBusPendingCallWatcher *watcher) { answered(watcher); });
     }
@@ -96,8 +106,9 @@ private:
     }
 
     const QString m_reason;
-    const QString m_busName; // of a private bus, for tests; empty on the system bus
-    QDBusConnection m_bus;
+    const QString m_busAddress; // empty for the system bus
+    const QString m_busName;    // of a private bus, for tests; empty on the system bus
+    std::optional<QDBusConnection> m_bus;
     bool m_wanted = false;
     QDBusPendingCallWatcher *m_asking = nullptr;
     QDBusUnixFileDescriptor m_hold; // open while sleep is blocked

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -24,11 +23,24 @@ QStringView TrimBlanks(QStringView text) {
 }
 
 // A decimal number with an optional sign and fraction ("1", "-1", "0.5",
-// ".5"); no exponent, hexadecimal or grouping.
+// ".5", "1."); no exponent, hexadecimal or grouping, and ASCII digits only.
 bool IsDecimalNumber(QStringView text) {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)")));
-    return pattern.match(text).hasMatch();
+    const auto digitsFrom = [text](qsizetype at) {
+        qsizetype end = at;
+        while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
+            ++end;
+        return end - at;
+    };
+    qsizetype at = !text.isEmpty() && (text[0] == u'+' || text[0] == u'-') ? 1 : 0;
+    const qsizetype whole = digitsFrom(at);
+    at += whole;
+    qsizetype fraction = 0;
+    const bool point = at < text.size() && text[at] == u'.';
+    if (point) {
+        fraction = digitsFrom(++at);
+        at += fraction;
+    }
+    return at == text.size() && (whole > 0 || fraction > 0);
 }
 
 // Checking for a non-zero digit instead of converting keeps numbers of any

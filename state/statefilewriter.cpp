@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -18,6 +17,18 @@ namespace {
 
 // The copy of the old content during an in-place save.
 const QString CopySuffix = QStringLiteral(".before-save");
+
+// QSaveFile names its temporary file after the file, a dot and six
+// letters or digits ("321.ini.hJAfaF").
+bool IsTemporaryFileOf(const QString &entry, const QString &name) {
+    constexpr qsizetype RandomPart = 6;
+    if (entry.size() != name.size() + 1 + RandomPart || !entry.startsWith(name) ||
+        entry[name.size()] != u'.')
+        return false;
+    return std::all_of(entry.end() - RandomPart, entry.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
+}
 
 // $XDG_RUNTIME_DIR, the user's own folder that lasts the session (Linux
 // makes it, closed to others); nothing where it is not set to a folder of
@@ -177,17 +188,13 @@ bool RestoreInterruptedSave(const QString &path) {
 
 void RemoveStaleTemporaryFiles(const QString &folder, const QStringList &names) {
     const QDir dir(folder);
-    for (const QString &name : names) {
-        // QSaveFile names its temporary file after the file and six letters
-        // or digits.
-        const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-            QRegularExpression::escape(name) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
-        const QStringList found =
-            dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
-        for (const QString &entry : found) {
-            if (pattern.match(entry).hasMatch())
-                QFile::remove(dir.filePath(entry));
-        }
+    // Listed once and matched by hand: a name filter, like a pattern, is a
+    // regular expression compiled at each call, at every start.
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &entry : entries) {
+        if (std::any_of(names.begin(), names.end(),
+                        [&entry](const QString &name) { return IsTemporaryFileOf(entry, name); }))
+            QFile::remove(dir.filePath(entry));
     }
 }
 

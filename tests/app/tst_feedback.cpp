@@ -6,6 +6,7 @@
 #include "linkhelpers.h"
 #include "operatorinput.h"
 
+#include "app/logpanel.h"
 #include "link/networklink.h"
 #include "protocol/commlog.h"
 
@@ -17,7 +18,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <functional>
 
 using namespace tarvelo;
 using namespace tarvelo::testing;
@@ -25,9 +29,25 @@ using namespace tarvelo::testing;
 namespace {
 
 const QString Host = QStringLiteral("127.0.2.21");
+const QString StreamHost = QStringLiteral("127.111.0.1");
 
 QString panEntry(const char *angle) {
     return QStringLiteral("\r\n<--水平角度：%1 °\r\n").arg(QLatin1String(angle));
+}
+
+// The peer writes `reply` every 5 ms for `ms` (a head answering without a
+// pause), the window's event loop running meanwhile; `eachTurn` after each.
+qint64 streamReplies(TcpPeer &peer, const QByteArray &reply, int ms,
+                     const std::function<void()> &eachTurn = {}) {
+    QElapsedTimer stream;
+    stream.start();
+    while (stream.elapsed() < ms) {
+        peer.write(reply);
+        QTest::qWait(5);
+        if (eachTurn)
+            eachTurn();
+    }
+    return stream.elapsed();
 }
 
 QString sentEntry(const char *frame) {
@@ -41,6 +61,7 @@ class FeedbackTest : public QObject {
 private slots:
     void serialReplyIsReadOnTheThirdTick();
     void secondDataEventDuringGatheringDoesNotRestartTheCount();
+    void serialChunkWakesTheGatheringOnce();
     void networkDeliveriesAreDecodedOneByOne();
     void angleReplyTooLongForOneKeepsOnlyItsLabel_data();
     void angleReplyTooLongForOneKeepsOnlyItsLabel();
@@ -55,6 +76,8 @@ private slots:
     void queryAnsweredByThePeerShowsBothAngles();
     void floodOfRepliesKeepsTheLogSmallAndTheClockTicking();
     void logPanelShowsTheLogAsAWholeRedrawWouldAtEveryStep();
+    void logPanelShowsALoneReplyAtOnceAndAFloodAtItsPace();
+    void logPanelTakesAStreamAtTheStreamPaceUntilAQuietSpell();
 };
 
 void FeedbackTest::serialReplyIsReadOnTheThirdTick() {
@@ -90,6 +113,21 @@ void FeedbackTest::secondDataEventDuringGatheringDoesNotRestartTheCount() {
     app.window->RtimerTick();
     // Both replies form one chunk: the pan entry only.
     QCOMPARE(app.window->commLog().text(), panEntry("123.45"));
+}
+
+// At the real pace the read comes on the third tick of Rtimer, and the
+// timer wakes the program for that tick alone.
+void FeedbackTest::serialChunkWakesTheGatheringOnce() {
+    AppFixture app;
+    PtyPair pty;
+    QVERIFY(connectSerial(app, pty));
+    QSignalSpy ticks(app.timer("Rtimer"), &QTimer::timeout);
+    QVERIFY(pty.writeMaster(Hex("FF 01 00 59 23 28 A5")));
+    QTRY_COMPARE(app.window->commLog().text(), panEntry("90"));
+    QCOMPARE(ticks.count(), 1);
+    QVERIFY(!app.timer("Rtimer")->isActive());
+    QCOMPARE(app.timer("Rtimer")->interval(), 10);
+    QCOMPARE(app.window->receiveTickCount(), 0);
 }
 
 void FeedbackTest::networkDeliveriesAreDecodedOneByOne() {
@@ -483,6 +521,88 @@ void FeedbackTest::logPanelShowsTheLogAsAWholeRedrawWouldAtEveryStep() {
     QVERIFY(sameAsRedrawn());
     QVERIFY(watch.paints > 0);
     QCOMPARE(watch.otherThanTheLog, 0);
+}
+
+// A reply after a quiet spell is shown at the next turn of the event loop;
+// replies a few milliseconds apart are laid out and painted at the panel's
+// pace, many at a time, not one by one.
+void FeedbackTest::logPanelShowsALoneReplyAtOnceAndAFloodAtItsPace() {
+    AppFixture app;
+    TcpPeer peer(Host);
+    QVERIFY(connectNetwork(app, peer, Host));
+    QVERIFY(app.showActive());
+    auto *display = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"));
+    const CommLog &log = app.window->commLog();
+    const QByteArray reply = Hex("FF 01 00 59 23 28 A5");
+    QTest::qWait(2 * LogPanel::TakePaceMs);
+
+    QSignalSpy deliveries(&app.window->networkLink(), &NetworkLink::dataArrived);
+    peer.write(reply);
+    QVERIFY(deliveries.wait());
+    // No time to speak of passes here: a take put off to the pace's end
+    // would not come.
+    for (int turn = 0; turn < 5 && display->toPlainText() != AsShown(log.text()); ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(display->toPlainText(), AsShown(log.text()));
+
+    PaintWatch watch(display, log);
+    int edits = 0;
+    QObject::connect(display->document(), &QTextDocument::contentsChanged, [&] { ++edits; });
+    int entries = 0;
+    QObject::connect(&log, &CommLog::textChanged, [&] { ++entries; });
+    const qint64 flood = streamReplies(peer, reply, 1000);
+    QTRY_COMPARE(display->toPlainText(), AsShown(log.text()));
+    // A take a pace, and one at each of the clock's new texts, which paint
+    // the window: each is an emptying and an insertion at most.
+    const qint64 takes = flood / LogPanel::TakePaceMs + 1 + 2;
+    QVERIFY2(entries >= 2 * takes, qPrintable(QString::number(entries)));
+    QVERIFY2(watch.paints <= takes, qPrintable(QString::number(watch.paints)));
+    QVERIFY2(edits <= 2 * takes, qPrintable(QString::number(edits)));
+    QCOMPARE(watch.otherThanTheLog, 0);
+}
+
+// Replies that never pause for a pace are taken at the slower stream pace
+// once they have kept coming for a while; after a quiet spell a lone reply
+// shows at once again and the next waits no more than the ordinary pace.
+void FeedbackTest::logPanelTakesAStreamAtTheStreamPaceUntilAQuietSpell() {
+    AppFixture app;
+    TcpPeer peer(StreamHost);
+    QVERIFY(connectNetwork(app, peer, StreamHost));
+    QVERIFY(app.showActive());
+    auto *display = app.child<QPlainTextEdit>(QStringLiteral("TxtDisplay"));
+    const QTimer *pace = app.window->findChild<LogPanel *>()->paceTimer();
+    const CommLog &log = app.window->commLog();
+    const QByteArray reply = Hex("FF 01 00 59 23 28 A5");
+    QSignalSpy deliveries(&app.window->networkLink(), &NetworkLink::dataArrived);
+
+    streamReplies(peer, reply, LogPanel::StreamAfterMs);
+    int edits = 0;
+    QObject::connect(display->document(), &QTextDocument::contentsChanged, [&] { ++edits; });
+    int longestWait = 0;
+    const qint64 streaming = streamReplies(peer, reply, 1500, [&] {
+        if (pace->isActive())
+            longestWait = qMax(longestWait, pace->remainingTime());
+    });
+    QTRY_COMPARE(display->toPlainText(), AsShown(log.text()));
+    QVERIFY2(longestWait > LogPanel::TakePaceMs, qPrintable(QString::number(longestWait)));
+    // A take a stream pace, and one at each of the clock's new texts: each
+    // an emptying and an insertion at most.
+    const qint64 takes = streaming / LogPanel::StreamPaceMs + 1 + 2;
+    QVERIFY2(edits <= 2 * takes, qPrintable(QString::number(edits)));
+
+    QTest::qWait(2 * LogPanel::StreamPaceMs);
+    deliveries.clear();
+    peer.write(reply);
+    QVERIFY(deliveries.wait());
+    for (int turn = 0; turn < 5 && display->toPlainText() != AsShown(log.text()); ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(display->toPlainText(), AsShown(log.text()));
+    peer.write(reply);
+    QVERIFY(deliveries.wait());
+    QVERIFY(pace->isActive());
+    QVERIFY2(pace->remainingTime() <= LogPanel::TakePaceMs,
+             qPrintable(QString::number(pace->remainingTime())));
+    QTRY_COMPARE(display->toPlainText(), AsShown(log.text()));
 }
 
 QTEST_MAIN(FeedbackTest)

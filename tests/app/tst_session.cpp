@@ -69,6 +69,7 @@ private slots:
     void init();
     void aRowKeepsTheMachineAwakeAsLongAsItIsTickedToFire();
     void withoutLogindTheScheduleGoesOnAndTheJournalSaysSoOnce();
+    void theHoldIsAskedForOnlyOnceTheWindowIsOut();
     void theLoginBoxWritesAndRemovesThisCopysEntry_data();
     void theLoginBoxWritesAndRemovesThisCopysEntry();
     void theLoginBoxShowsTheEntryAsItStands_data();
@@ -155,6 +156,25 @@ void AppSessionTest::withoutLogindTheScheduleGoesOnAndTheJournalSaysSoOnce() {
 
     tickAt(*app, QTime(9, 5, 10));
     QCOMPARE(app->messages.texts, QStringList());
+}
+
+// Asking for the hold may wait on the system's bus: a row already armed
+// when the window is built (as one kept across a restart would be) is
+// asked for once the window's first frame is out.
+void AppSessionTest::theHoldIsAskedForOnlyOnceTheWindowIsOut() {
+    StandInLogind logind(m_bus->address);
+    QVERIFY(logind.registered);
+    const auto inhibitor = SleepInhibitor::ForThisSystem(ScheduleSleepHold::Reason, m_bus->address);
+    const auto app = WindowWith(*inhibitor);
+    ScheduleModel &rows = app->window->scheduleModel();
+    rows.arm(5, QStringLiteral("18:30:00"), QStringLiteral("06:00:00"));
+    rows.setTicked(5, true);
+    QVERIFY(rows.hasArmedRow());
+    QTest::qWait(100);
+    QCOMPARE(logind.calls.size(), 0);
+    QVERIFY(app->showActive());
+    QTRY_VERIFY(inhibitor->isHeld());
+    QCOMPARE(logind.calls.size(), 1);
 }
 
 void AppSessionTest::theLoginBoxWritesAndRemovesThisCopysEntry_data() {

@@ -1,5 +1,6 @@
 #include "feedback/receivegatherer.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarvelo;
@@ -28,6 +29,7 @@ private slots:
     void gathererReadsOnTheThirdTick();
     void notificationDuringGatheringDoesNotRestartTheCount();
     void gathererIsReadyForTheNextChunkAfterARead();
+    void timerRunsOnceForTheTicksUpToTheRead();
 
 private:
     QTimer m_timer;
@@ -83,6 +85,25 @@ void ReceiveGathererTest::gathererIsReadyForTheNextChunkAfterARead() {
             gatherer.tick();
         QCOMPARE(reads, chunk);
         QVERIFY(!gatherer.gathering());
+    }
+}
+
+// The ticks before the read change nothing but the count: the timer runs
+// once, three ticks long, and is a tick long again afterwards.
+void ReceiveGathererTest::timerRunsOnceForTheTicksUpToTheRead() {
+    int reads = 0;
+    m_timer.setInterval(10);
+    ReceiveGatherer gatherer(m_timer, [&] { ++reads; });
+    connect(&m_timer, &QTimer::timeout, &gatherer, &ReceiveGatherer::readTickDue);
+    QSignalSpy timeouts(&m_timer, &QTimer::timeout);
+    for (int chunk = 1; chunk <= 2; ++chunk) {
+        gatherer.dataReceived();
+        QCOMPARE(m_timer.interval(), 3 * 10);
+        QTRY_COMPARE(reads, chunk);
+        QCOMPARE(timeouts.count(), chunk);
+        QCOMPARE(m_timer.interval(), 10);
+        QVERIFY(!gatherer.gathering());
+        QCOMPARE(gatherer.count(), 0);
     }
 }
 

@@ -1,10 +1,13 @@
+#include "schedule/rowtext.h"
 #include "schedule/schedulelist.h"
 #include "schedule/schedulemodel.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 using namespace tarvelo;
@@ -27,6 +30,41 @@ struct ShownList {
     ScheduleList list;
 };
 
+// The list's size in the window.
+const QSize WindowListSize(449, 388);
+
+// A delegate that counts the rows it is asked to measure.
+class CountingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
+};
+
+// What a list shows of the schedule, its end scrolled into view sideways.
+QImage Drawn(QListView &list) {
+    list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->maximum());
+    return list.grab().toImage();
+}
+
+void Fill(ScheduleModel &schedule, const QString &rows) {
+    const QString longTail = QStringLiteral(" and a tail of text far wider than the list itself");
+    for (int row = 0; row < ScheduleRowCount; ++row) {
+        if (rows == u"edited" && row % 3 == 1)
+            schedule.setRowText(row, EditedRowText(row, QStringLiteral("18:30:00"),
+                                                   QStringLiteral("06:00:00"), ModeNames().at(3)));
+        if (rows == u"one too long" && row == 40)
+            schedule.setRowText(row, InitialRowText(row) + longTail);
+        if (rows == u"one too long, last" && row == ScheduleRowCount - 1)
+            schedule.setRowText(row, InitialRowText(row) + longTail);
+        if (rows == u"a character the font lacks" && row == 2)
+            schedule.setRowText(row, InitialRowText(row) + QChar(0xE000));
+    }
+}
+
 } // namespace
 
 class ScheduleListTest : public QObject {
@@ -38,6 +76,9 @@ private slots:
     void doubleClickTellsTheRow();
     void returnOnTheCurrentRowTellsItLikeADoubleClick_data();
     void returnOnTheCurrentRowTellsItLikeADoubleClick();
+    void looksAsIfEveryRowWereMeasured_data();
+    void looksAsIfEveryRowWereMeasured();
+    void measuresOneRowWhileAllFit();
 };
 
 void ScheduleListTest::showsTheRowsInItsFont() {
@@ -136,6 +177,59 @@ void ScheduleListTest::returnOnTheCurrentRowTellsItLikeADoubleClick() {
     if (told)
         QCOMPARE(spy.at(0).at(0).toInt(), 3);
     QVERIFY(!shown.schedule.isTicked(3)); // the key is no tick
+}
+
+void ScheduleListTest::looksAsIfEveryRowWereMeasured_data() {
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<bool>("lateEdit");
+    for (const char *rows : {"as they start", "edited", "one too long", "one too long, last",
+                             "a character the font lacks"})
+        QTest::newRow(rows) << QString::fromUtf8(rows) << false;
+    QTest::newRow("one made too long once shown") << QStringLiteral("one too long") << true;
+}
+
+// Beside a list that measures every row: the same picture, the same way to
+// scroll sideways to a long row's end.
+void ScheduleListTest::looksAsIfEveryRowWereMeasured() {
+    QFETCH(QString, rows);
+    QFETCH(bool, lateEdit);
+    ScheduleModel schedule;
+    if (!lateEdit)
+        Fill(schedule, rows);
+    ScheduleList list;
+    QListView measured;
+    measured.setFont(list.font());
+    for (QListView *view : {static_cast<QListView *>(&list), &measured}) {
+        view->setModel(&schedule);
+        view->resize(WindowListSize);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+    }
+    if (lateEdit) {
+        Fill(schedule, rows);
+        QTest::qWait(50);
+    }
+    QCOMPARE(list.horizontalScrollBar()->maximum(), measured.horizontalScrollBar()->maximum());
+    QCOMPARE(Drawn(list), Drawn(measured));
+}
+
+void ScheduleListTest::measuresOneRowWhileAllFit() {
+    ScheduleModel schedule;
+    Fill(schedule, QStringLiteral("edited"));
+    ScheduleList list;
+    auto *delegate = new CountingDelegate(&list);
+    list.setItemDelegate(delegate);
+    list.setModel(&schedule);
+    list.resize(WindowListSize);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY2(delegate->measured < 5, qPrintable(QString::number(delegate->measured)));
+
+    // A row too long to fit: each is measured, so that it can be scrolled to.
+    delegate->measured = 0;
+    Fill(schedule, QStringLiteral("one too long"));
+    QTRY_VERIFY(delegate->measured >= ScheduleRowCount);
+    QVERIFY(list.horizontalScrollBar()->maximum() > 0);
 }
 
 QTEST_MAIN(ScheduleListTest)

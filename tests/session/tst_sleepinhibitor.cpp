@@ -7,6 +7,8 @@
 
 #include "session/sleepinhibitor.h"
 
+#include <QDBusConnectionInterface>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +31,7 @@ private slots:
     void theHoldGoesWithTheInhibitor();
     void withoutAHoldFromLogindNothingIsHeldAndItSaysWhy_data();
     void withoutAHoldFromLogindNothingIsHeldAndItSaysWhy();
+    void theBusIsConnectedOnlyOnceAHoldIsWanted();
 
 private:
     std::unique_ptr<PrivateBus> m_bus;
@@ -147,6 +150,27 @@ void SleepInhibitorTest::withoutAHoldFromLogindNothingIsHeldAndItSaysWhy() {
     QCOMPARE(released.count(), 0);
     if (logind)
         QCOMPARE(logind->calls.size(), 2);
+}
+
+// A run in which no row is armed keeps no D-Bus connection (nor its
+// thread): the inhibitor connects when the hold is first wanted.
+void SleepInhibitorTest::theBusIsConnectedOnlyOnceAHoldIsWanted() {
+    StandInLogind logind(m_bus->address);
+    const QString observerName = QStringLiteral("connection-counter");
+    QDBusConnection observer = QDBusConnection::connectToBus(m_bus->address, observerName);
+    const auto clients = [&observer] {
+        return observer.interface()->registeredServiceNames().value().filter(
+            QRegularExpression(QStringLiteral("^:")));
+    };
+    const qsizetype before = clients().size();
+    const auto inhibitor = SleepInhibitor::ForThisSystem(Reason, m_bus->address);
+    inhibitor->setWanted(false);
+    QCOMPARE(clients().size(), before);
+    QSignalSpy held(inhibitor.get(), &SleepInhibitor::held);
+    inhibitor->setWanted(true);
+    QTRY_COMPARE(held.count(), 1);
+    QCOMPARE(clients().size(), before + 1);
+    QDBusConnection::disconnectFromBus(observerName);
 }
 
 QTEST_GUILESS_MAIN(SleepInhibitorTest)
