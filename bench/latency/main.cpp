@@ -17,15 +17,14 @@
 
 #include "bench/support/percentiles.h"
 #include "bench/support/rawpeer.h"
+#include "bench/support/windowlink.h"
 #include "link/networklink.h"
 #include "protocol/frame.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTcpSocket>
@@ -84,13 +83,6 @@ void TypeFields(AppFixture &app) {
     app.child<QComboBox>(QStringLiteral("探照灯"))
         ->setEditText(QStringLiteral("%1").arg(Address, 2, 10, QLatin1Char('0')));
     app.child<QComboBox>(QStringLiteral("垂直速度"))->setEditText(QString::number(TiltSpeed));
-}
-
-bool WaitForConnectedCaption(AppFixture &app) {
-    QDeadlineTimer deadline(5000);
-    while (caption(app) != DisconnectCaption && !deadline.hasExpired())
-        QTest::qWait(5);
-    return caption(app) == DisconnectCaption;
 }
 
 // One timed press, its untimed release, then one timed floor write.
@@ -152,21 +144,10 @@ bool RunTcp(const Options &options, Result &result) {
     TypeFields(app);
 
     RawTcpServer peer;
-    if (!peer.listen(QHostAddress(TcpHost), DevicePort)) {
-        Fail(QStringLiteral("cannot listen on %1:%2: %3")
-                 .arg(TcpHost)
-                 .arg(DevicePort)
-                 .arg(peer.errorString()));
-        return false;
-    }
-    auto *network = app.child<QCheckBox>(QStringLiteral("网络"));
-    if (!network->isChecked())
-        network->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(TcpHost);
-    pressConnect(app);
-    const Fd windowPeer = peer.takeConnection();
-    if (!windowPeer.valid() || !WaitForConnectedCaption(app)) {
-        Fail(QStringLiteral("the window did not connect to %1:%2").arg(TcpHost).arg(DevicePort));
+    QString why;
+    const Fd windowPeer = ConnectWindowToRawPeer(app, peer, TcpHost, DevicePort, why);
+    if (!windowPeer.valid()) {
+        Fail(why);
         return false;
     }
 
@@ -265,18 +246,10 @@ bool RunKey(const Options &options, Result &result) {
     AppFixture app;
     TypeFields(app);
     RawTcpServer peer;
-    if (!peer.listen(QHostAddress(TcpHost), DevicePort)) {
-        Fail(QStringLiteral("cannot listen on %1:%2").arg(TcpHost).arg(DevicePort));
-        return false;
-    }
-    auto *network = app.child<QCheckBox>(QStringLiteral("网络"));
-    if (!network->isChecked())
-        network->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(TcpHost);
-    pressConnect(app);
-    const Fd windowPeer = peer.takeConnection();
-    if (!windowPeer.valid() || !WaitForConnectedCaption(app)) {
-        Fail(QStringLiteral("the window did not connect to %1:%2").arg(TcpHost).arg(DevicePort));
+    QString why;
+    const Fd windowPeer = ConnectWindowToRawPeer(app, peer, TcpHost, DevicePort, why);
+    if (!windowPeer.valid()) {
+        Fail(why);
         return false;
     }
     QTcpSocket floorSocket;

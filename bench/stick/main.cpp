@@ -15,15 +15,14 @@
 #include "app/joystickdrive.h"
 #include "bench/support/percentiles.h"
 #include "bench/support/rawpeer.h"
+#include "bench/support/windowlink.h"
 #include "link/networklink.h"
 #include "protocol/frame.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QEventLoop>
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -231,22 +230,10 @@ bool RunConnected(const Options &options, Samples &samples,
     app.child<QComboBox>(QStringLiteral("探照灯"))->setEditText(QStringLiteral("01"));
     app.child<QComboBox>(QStringLiteral("垂直速度"))->setEditText(QStringLiteral("63"));
     RawTcpServer peer;
-    if (!peer.listen(QHostAddress(TcpHost), DevicePort)) {
-        Fail(QStringLiteral("cannot listen on %1:%2: %3")
-                 .arg(TcpHost)
-                 .arg(DevicePort)
-                 .arg(peer.errorString()));
-        return false;
-    }
-    auto *network = app.child<QCheckBox>(QStringLiteral("网络"));
-    if (!network->isChecked())
-        network->click();
-    app.child<QLineEdit>(QStringLiteral("设备IP"))->setText(TcpHost);
-    pressConnect(app);
-    const Fd windowPeer = peer.takeConnection();
-    if (!windowPeer.valid() ||
-        !QTest::qWaitFor([&app] { return caption(app) == DisconnectCaption; })) {
-        Fail(QStringLiteral("the window did not connect to %1").arg(TcpHost));
+    QString why;
+    const Fd windowPeer = ConnectWindowToRawPeer(app, peer, TcpHost, DevicePort, why);
+    if (!windowPeer.valid()) {
+        Fail(why);
         return false;
     }
     if (!ShowAndStart(app)) {

@@ -28,6 +28,14 @@ inline void pressConnect(AppFixture &app) {
     QTest::mouseClick(app.child<QPushButton>(QStringLiteral("连接And断开连接")), Qt::LeftButton);
 }
 
+// Whether the connect button comes to read 断开连接 within the time.
+[[nodiscard]] inline bool waitForConnectedCaption(AppFixture &app, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (caption(app) != DisconnectCaption && !deadline.hasExpired())
+        QTest::qWait(5);
+    return caption(app) == DisconnectCaption;
+}
+
 // The window in front, the transport box ticked by a click.
 [[nodiscard]] inline bool chooseTransport(AppFixture &app, const QString &box) {
     if (!app.window->isActiveWindow() && !app.showActive())
@@ -44,12 +52,7 @@ inline void pressConnect(AppFixture &app) {
         !typeInto(app.child<QLineEdit>(QStringLiteral("设备IP")), host))
         return false;
     pressConnect(app);
-    if (!peer.waitForClient())
-        return false;
-    QDeadlineTimer deadline(5000);
-    while (caption(app) != DisconnectCaption && !deadline.hasExpired())
-        QTest::qWait(5);
-    return caption(app) == DisconnectCaption;
+    return peer.waitForClient() && waitForConnectedCaption(app);
 }
 
 // Types the pseudo-terminal's path as the port and presses connect.
